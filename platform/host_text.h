@@ -1,0 +1,16 @@
+// The host boundary for text: the layer's 8-bit code pages against the host's
+// UTF-8. Used inside the platform layer and by our build tools; the programs
+// themselves see only OEM and ANSI bytes.
+#ifndef PACKLY_PLATFORM_HOST_TEXT_H
+#define PACKLY_PLATFORM_HOST_TEXT_H
+
+#include <string>
+
+enum class CodePage { Oem437, Ansi1252 };
+
+std::string CodePageToUtf8(const std::string& bytes, CodePage page);
+// Characters the page lacks become '_' unless `strict` is set, in which case
+// the conversion fails and returns false.
+bool Utf8ToCodePage(const std::string& utf8, CodePage page, std::string* bytes, bool strict = false);
+
+#endif

@@ -1,0 +1,95 @@
+// Windows 3.x KERNEL services over Linux: file calls, memory, the non-local
+// exit, version and module queries, environment, profile and program start.
+// Paths given to the file calls are ANSI (code page 1252); see host_path.h for
+// how they reach host files.
+#ifndef PACKLY_PLATFORM_KERNEL_H
+#define PACKLY_PLATFORM_KERNEL_H
+
+#include <csetjmp>
+#include <cstddef>
+
+#include "platform/win16.h"
+
+// Process start: the stub's main() hands its arguments over before anything
+// else runs, so that module and command-line queries can answer.
+void PlatformStart(int argc, char** argv);
+
+// ---- File calls ------------------------------------------------------------
+#define HFILE_ERROR (-1)
+#define OF_READ 0x0000
+#define OF_WRITE 0x0001
+#define OF_READWRITE 0x0002
+#define OF_SHARE_DENY_WRITE 0x0020
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+
+HFILE _lopen(LPCSTR ansiPath, int mode);
+HFILE _lcreat(LPCSTR ansiPath, int attributes);  // creates or empties
+UINT _lread(HFILE file, void* buffer, UINT count);  // HFILE_ERROR as UINT on failure
+long _hread(HFILE file, void* buffer, long count);  // 32-bit count
+UINT _lwrite(HFILE file, const void* buffer, UINT count);
+LONG _llseek(HFILE file, LONG offset, int origin);  // new position or -1
+HFILE _lclose(HFILE file);  // 0, or HFILE_ERROR
+
+// ---- Memory ----------------------------------------------------------------
+#define LMEM_FIXED 0x0000
+#define LMEM_ZEROINIT 0x0040
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+
+HLOCAL LocalAlloc(UINT flags, UINT size);  // fixed block: its address; 0 on failure
+HLOCAL LocalFree(HLOCAL block);            // 0 on success
+HGLOBAL GlobalAlloc(UINT flags, DWORD size);
+void* GlobalLock(HGLOBAL block);
+BOOL GlobalUnlock(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block);  // 0 on success
+
+// Tests make allocations fail: after `allowed` more successful LocalAlloc or
+// GlobalAlloc calls every further call fails; a negative value ends it.
+void PlatformFailAllocationsAfter(int allowed);
+
+// ---- Non-local exit ----------------------------------------------------------
+// Catch must expand in the frame that stays alive, so it is a macro over
+// setjmp. Frames that a Throw leaves must hold no object with a destructor.
+struct CATCHBUF {
+  jmp_buf frame;
+};
+typedef CATCHBUF* LPCATCHBUF;
+#define Catch(lpCatchBuf) setjmp((lpCatchBuf)->frame)
+[[noreturn]] void Throw(LPCATCHBUF catchBuf, int code);
+
+// ---- System ----------------------------------------------------------------
+#define SEM_FAILCRITICALERRORS 0x0001
+#define SEM_NOOPENFILEERRORBOX 0x8000
+UINT SetErrorMode(UINT mode);  // returns the previous mode
+UINT PlatformErrorMode(void);
+
+DWORD GetVersion(void);  // low word: major in low byte, minor in high byte
+
+int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size);  // OEM path
+HMODULE GetModuleHandle(LPCSTR name);
+HINSTANCE PlatformInstance(void);  // the running program's instance handle
+
+LPSTR GetDOSEnvironment(void);  // NAME=value strings in OEM, ended by an empty one
+UINT GetWindowsDirectory(LPSTR buffer, UINT size);
+int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, int size);
+
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+UINT WinExec(LPCSTR commandLine, UINT show);
+
+HINSTANCE LoadLibrary(LPCSTR name);  // below 32 on failure
+void FreeLibrary(HINSTANCE library);
+FARPROC GetProcAddress(HINSTANCE library, LPCSTR name);
+
+// ---- String routines (ANSI) --------------------------------------------------
+int lstrlen(LPCSTR text);
+int lstrcmp(LPCSTR a, LPCSTR b);
+int lstrcmpi(LPCSTR a, LPCSTR b);
+// lstrcpyn copies at most size - 1 characters and always terminates.
+LPSTR lstrcpyn(LPSTR destination, LPCSTR source, int size);
+
+#endif
