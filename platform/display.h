@@ -71,4 +71,7 @@ bool WindowDisplayAvailable();
 
 bool SaveFramebufferPng(const Framebuffer& screen, const std::string& path);
 
+// The program's name for the display: the window backend's title (ANSI).
+void SetDisplayTitle(const char* ansiTitle);
+
 #endif
