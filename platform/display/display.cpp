@@ -1,0 +1,50 @@
+#include "platform/display.h"
+
+#include <cstring>
+
+#include "platform/display/display_internal.h"
+#include "platform/display/headless.h"
+#include "platform/display/window.h"
+
+namespace {
+
+std::unique_ptr<DisplayBackend>& Active() {
+  static std::unique_ptr<DisplayBackend> active;
+  return active;
+}
+
+std::string& Title() {
+  static std::string title;
+  return title;
+}
+
+}  // namespace
+
+bool OpenDisplay(const char* backendName) {
+  if (backendName == nullptr) return false;
+  std::unique_ptr<DisplayBackend> backend;
+  if (std::strcmp(backendName, "headless") == 0) {
+    backend = CreateHeadlessDisplay();
+  } else if (std::strcmp(backendName, "window") == 0) {
+    backend = CreateWindowDisplay();
+  }
+  if (!backend) return false;
+  InstallDisplay(std::move(backend));
+  return true;
+}
+
+DisplayBackend* ActiveDisplay() { return Active().get(); }
+
+void InstallDisplay(std::unique_ptr<DisplayBackend> backend) {
+  Active().reset();
+  Active() = std::move(backend);
+}
+
+void CloseDisplay() { Active().reset(); }
+
+void SetDisplayTitle(const char* ansiTitle) {
+  Title() = ansiTitle ? ansiTitle : "";
+  WindowDisplayRetitle();
+}
+
+const std::string& DisplayTitle() { return Title(); }
