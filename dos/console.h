@@ -1,0 +1,53 @@
+// The console front end: checks the container, writes the banner and the
+// startup message, asks "Unzip files? [Y|N]" and extracts into the current
+// folder or the folder named by the first argument, one line per member with
+// a dot for every 10,000 bytes written.
+//
+//   console_main.cpp    ConsoleMain, the start-up sequence, the question
+//   header_scan.cpp     FindHeaderRecord
+//   console_output.cpp  ConsoleWrite, ConsoleFatal, WriteMemberLine, PrintProgressDots
+//   console_hooks.cpp   the console forms of the engine's steps
+#ifndef PACKLY_DOS_CONSOLE_H
+#define PACKLY_DOS_CONSOLE_H
+
+#include <cstdint>
+
+#include "container/sfx_header.h"
+
+// Console table entries.
+#define DOS_MSG_BANNER 2
+#define DOS_MSG_QUESTION 3
+#define DOS_MSG_ANSWERS 4
+#define DOS_MSG_CANT_CREATE 5
+#define DOS_MSG_UNSUPPORTED 6
+#define DOS_MSG_BAD_CRC 7
+#define DOS_MSG_INVALID_HEADER 8
+#define DOS_MSG_CANT_CREATE_FOLDER 9
+#define DOS_MSG_UNZIPPING 10
+#define DOS_MSG_WRITE_ERROR 11
+#define DOS_MSG_READ_ERROR 12
+#define DOS_MSG_SEEK_ERROR 13
+#define DOS_MSG_END_RECORD 15
+#define DOS_MSG_ABOUT 16
+
+#define CONSOLE_TITLE "Packly Self-Extractor 1.0"
+#define INTERNAL_ERROR_3 "Internal error 3"
+#define FOLDER_TOO_LONG_TEXT "The folder name is too long."
+#define PROGRESS_DOT_BYTES 10000
+
+extern SfxHeader headerTemplate;
+extern char outputPath[262];
+extern int32_t progressTotal;
+
+// argv[0] is the program's own path in OEM; the others are OEM as typed.
+int ConsoleMain(int argc, char** argv);
+void FindHeaderRecord(void);
+void InstallConsoleHooks(void);
+int RunConsoleExtraction(void);
+
+void ConsoleWrite(const char* text);
+[[noreturn]] void ConsoleFatal(const char* text);
+void WriteMemberLine(void);
+void PrintProgressDots(uint16_t count);
+
+#endif

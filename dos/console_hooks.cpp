@@ -1,0 +1,59 @@
+// The console forms of the engine's steps: no questions, no abort, the file
+// created from the target path itself, dots for progress, every error the
+// end of the program.
+#include <cstring>
+
+#include "container/container.h"
+#include "dos/console.h"
+#include "engine/engine.h"
+#include "platform/dos.h"
+
+char outputPath[262];
+
+static const char* ConsoleText(EngineText which) {
+  switch (which) {
+    case TEXT_CANT_CREATE_FILE: return DosMessageText(DOS_MSG_CANT_CREATE);
+    case TEXT_UNSUPPORTED_METHOD: return DosMessageText(DOS_MSG_UNSUPPORTED);
+    case TEXT_BAD_CRC: return DosMessageText(DOS_MSG_BAD_CRC);
+    case TEXT_INVALID_HEADER: return DosMessageText(DOS_MSG_INVALID_HEADER);
+    case TEXT_CANT_CREATE_FOLDER: return DosMessageText(DOS_MSG_CANT_CREATE_FOLDER);
+    case TEXT_WRITE_ERROR: return DosMessageText(DOS_MSG_WRITE_ERROR);
+    case TEXT_READ_ERROR: return DosMessageText(DOS_MSG_READ_ERROR);
+    case TEXT_SEEK_ERROR: return DosMessageText(DOS_MSG_SEEK_ERROR);
+  }
+  return "";
+}
+
+// An existing file is opened and emptied, a missing one created.
+static bool CreateConsoleOutputFile(void) {
+  strcpy(outputPath, engine.memberName);
+  HFILE file;
+  if (DosOpen(outputPath, DOS_OPEN_READWRITE, &file) == 0) {
+    WORD written;
+    if (DosWrite(file, "", 0, &written) != 0) {
+      DosClose(file);
+      return false;
+    }
+  } else if (DosCreate(outputPath, 0, &file) != 0) {
+    return false;
+  }
+  engine.outputFile = file;
+  return true;
+}
+
+static const char* ConsoleOutputName(void) { return outputPath; }
+
+static void EndMemberLine(void) { ConsoleWrite("\n"); }
+
+void InstallConsoleHooks(void) {
+  engineHooks = EngineHooks{};
+  engineHooks.reportError = ConsoleFatal;
+  engineHooks.text = ConsoleText;
+  engineHooks.createOutputFile = CreateConsoleOutputFile;
+  engineHooks.outputName = ConsoleOutputName;
+  engineHooks.showStatus = WriteMemberLine;
+  engineHooks.progressAfterWrite = PrintProgressDots;
+  engineHooks.memberDone = EndMemberLine;
+}
+
+int RunConsoleExtraction(void) { return RunExtraction(); }

@@ -1,0 +1,184 @@
+// The extraction engine: walks the ZIP appended to the program from its first
+// local header to its end record and writes the members under the unzip-to
+// folder. Both front ends run it; they plug in through EngineHooks.
+//
+//   walker.cpp   RunExtraction, WalkArchive and the three record readers
+//   target.cpp   PrepareTarget: target path, in-use check, folders, overwrite
+//   member.cpp   ExtractMember, SetOutputFileTime, BaseName
+//   feed.cpp     input feed, staging buffer, window flush, checked writes
+//   inflate.cpp  Inflate: raw Deflate through zlib under the window contract
+//   memory_sink.cpp  decoding a block from memory into memory
+#ifndef PACKLY_ENGINE_ENGINE_H
+#define PACKLY_ENGINE_ENGINE_H
+
+#include <cstdint>
+
+#include "platform/kernel.h"
+#include "platform/win16.h"
+
+#define PATH_BUFFER_SIZE 262  // 260 characters of path, one spare, the NUL
+#define MEMBER_NAME_MAX 261
+#define RUN_COMMAND_SIZE 100
+#define STARTUP_TEXT_SIZE 514
+
+#define INPUT_BLOCK_SIZE 2048
+#define STAGING_SIZE 2048
+#define WORK_BUFFER_ALLOCATION 2068
+#define WINDOW_SIZE 32768
+#define WINDOW_ALLOCATION 32776
+
+// The 26 bytes after a local header's signature, as read.
+struct LocalHeader {
+  uint16_t flags;
+  uint16_t method;
+  uint16_t mod_time;
+  uint16_t mod_date;
+  uint32_t crc32;
+  uint32_t compressed_size;  // counted down by the input feed
+  uint16_t name_length;
+  uint16_t extra_length;
+};
+
+#define ZIP_FLAG_DATA_DESCRIPTOR 0x0008
+#define ZIP_METHOD_STORED 0
+#define ZIP_METHOD_DEFLATED 8
+
+// The program-wide state: one instance, alive for the whole run of the
+// program, never reentered.
+struct EngineState {
+  // Container and settings.
+  HFILE selfFile;
+  char modulePath[PATH_BUFFER_SIZE];  // the program's own path, as shown
+  char targetFolder[PATH_BUFFER_SIZE];
+  char runCommand[RUN_COMMAND_SIZE];
+  char* startupText;
+  uint32_t zipStart;
+  uint32_t totalSize;
+
+  // The record being walked.
+  LocalHeader localHeader;
+  char memberName[PATH_BUFFER_SIZE];
+  bool memberNameTooLong;
+
+  // The member being written.
+  HFILE outputFile;
+  char ansiTargetPath[PATH_BUFFER_SIZE];
+
+  // Input feed, staging buffer and window.
+  uint8_t* inputBuffer;
+  const uint8_t* inputPtr;
+  uint16_t inputLeft;
+  uint8_t* stagingBuffer;
+  uint8_t* outputPtr;
+  uint16_t stagingCount;
+  uint8_t* inflateWindow;
+  bool memoryMode;
+  uint8_t* memoryEnd;      // memory mode stops writing here
+  bool memoryOverflow;     // set when a memory decode produced more than fitted
+
+  // Run state the dialog front end keeps.
+  HWND dialogWindow;
+  uint8_t overwriteAll;
+  uint8_t automaticMode;
+  uint16_t meterVisible;
+  uint32_t bytesDone;
+  uint32_t bytesReported;
+  uint16_t filesExtracted;
+  bool onWindows310;
+  bool onWindows395;
+};
+
+extern EngineState engine;
+
+// Texts the engine reports; each front end maps them to its message table.
+enum EngineText {
+  TEXT_CANT_CREATE_FILE,   // "Can't create output file: %s"
+  TEXT_UNSUPPORTED_METHOD,
+  TEXT_BAD_CRC,            // name, computed CRC, expected CRC
+  TEXT_INVALID_HEADER,
+  TEXT_CANT_CREATE_FOLDER, // folder
+  TEXT_WRITE_ERROR,        // name
+  TEXT_READ_ERROR,         // the program's own path
+  TEXT_SEEK_ERROR,
+};
+
+// How a front end plugs into the engine. reportError and text are required;
+// a null hook means the front end has no such step.
+struct EngineHooks {
+  void (*reportError)(const char* text);  // shows the text, never returns
+  const char* (*text)(EngineText which);
+  void (*toShownText)(char* text);        // OEM path to the shown character set, in place
+  void (*runStarting)(void);              // after the unwinding point is set
+  void (*runEnding)(void);                // before RunExtraction returns, either way
+  bool (*checkInUse)(const char* targetPath);  // true: skip the member
+  bool (*confirmOverwrite)(void);         // false: skip the member
+  bool (*createOutputFile)(void);         // sets engine.outputFile; false on failure
+  const char* (*outputName)(void);        // the output file as messages name it
+  void (*showStatus)(void);               // the member's output file is created
+  void (*progressBeforeWrite)(uint16_t count);  // a full staging buffer
+  void (*progressAfterWrite)(uint16_t count);   // a full buffer or a remainder
+  bool (*pollForAbort)(void);             // true: the user asked to abort
+  void (*memberDone)(void);               // after ExtractMember returns
+};
+
+extern EngineHooks engineHooks;
+
+// ---- Unwinding -------------------------------------------------------------
+#define UNWIND_CANCEL 1
+#define UNWIND_ABORT 2
+extern CATCHBUF abortPoint;
+
+// ---- Operations ------------------------------------------------------------
+int RunExtraction(void);
+void WalkArchive(void);
+void ReadLocalEntry(void);
+void SkipCentralEntry(void);
+void ReadEndRecord(void);
+void ReadEntryName(uint16_t length, char* buffer);
+
+bool PrepareTarget(void);
+bool TargetExists(void);  // the target path names an existing file
+bool PrefixTargetFolder(void);
+void CreateFolders(void);
+void ExtractMember(void);
+void SetOutputFileTime(void);
+// 0 when the first count bytes are equal, 1 at the first difference.
+int CompareBytes(const void* a, const void* b, uint16_t count);
+const char* BaseName(const char* path);
+char* BaseName(char* path);
+
+bool PullByte(uint8_t* target);
+uint16_t RefillInput(void);
+void StageByte(uint8_t byte);
+void CopyStoredData(void);
+void FlushWindow(uint32_t count);
+void FlushStaging(void);
+void FlushRemainder(void);
+void CheckedWrite(UINT written);
+[[noreturn]] void ReportReadError(void);
+[[noreturn]] void EngineFail(const char* text);
+[[noreturn]] void ReportEngineError(EngineText which);
+[[noreturn]] void ReportEngineErrorWith(EngineText which, const char* detail);
+
+// The shared buffer that error texts are formatted into.
+#define MESSAGE_BUFFER_SIZE 500
+extern char messageBuffer[MESSAGE_BUFFER_SIZE];
+
+// Inflate result codes.
+#define INFLATE_OK 0
+#define INFLATE_BAD_DATA 1
+#define INFLATE_BAD_BLOCK 2
+#define INFLATE_NO_MEMORY 3
+#define NOT_ENOUGH_MEMORY_TEXT "not enough memory"
+int Inflate(void);
+
+// Decodes `length` Deflate bytes at `source` into [destination, destination +
+// capacity). Returns the Inflate result; engine.memoryOverflow tells whether
+// the output was cut at the capacity.
+int DecodeInMemory(const uint8_t* source, uint16_t length, uint8_t* destination, uint32_t capacity);
+
+// Allocates the three work buffers; false when one is missing.
+bool AllocateWorkBuffers(void);
+void ReleaseWorkBuffers(void);
+
+#endif

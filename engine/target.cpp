@@ -1,0 +1,86 @@
+// From member name to target path: the folder in front, nothing outside it,
+// the in-use check, missing folders, the overwrite question. Paths here are in
+// the OEM code page, as the archive stores them.
+#include <cstring>
+
+#include "engine/engine.h"
+#include "platform/dos.h"
+
+static bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A ".." component anywhere, with either separator, leads outside.
+static bool HasParentComponent(const char* name) {
+  const char* component = name;
+  for (const char* p = name;; p++) {
+    if (*p == '\0' || IsSeparator(*p)) {
+      if (p - component == 2 && component[0] == '.' && component[1] == '.') return true;
+      if (*p == '\0') return false;
+      component = p + 1;
+    }
+  }
+}
+
+// Without a folder a name is taken from the current folder, so one that is
+// absolute or names a drive would leave it.
+static bool LeavesCurrentFolder(const char* name) {
+  return IsSeparator(name[0]) || (name[0] != '\0' && name[1] == ':');
+}
+
+bool PrefixTargetFolder(void) {
+  char* name = engine.memberName;
+  if (HasParentComponent(name)) return false;
+  if (engine.targetFolder[0] == '\0') {
+    if (LeavesCurrentFolder(name)) return false;
+  } else {
+    char path[PATH_BUFFER_SIZE * 2];
+    size_t folderLength = strlen(engine.targetFolder);
+    memcpy(path, engine.targetFolder, folderLength);
+    if (folderLength == 0 || !IsSeparator(path[folderLength - 1])) path[folderLength++] = '\\';
+    const char* rest = IsSeparator(name[0]) ? name + 1 : name;
+    size_t restLength = strlen(rest);
+    // A target path that does not fit is refused like a name that is too long.
+    if (folderLength + restLength > MEMBER_NAME_MAX) return false;
+    memcpy(path + folderLength, rest, restLength + 1);
+    memcpy(name, path, folderLength + restLength + 1);
+  }
+  for (char* p = name; *p; p++) {
+    if (*p == '/') *p = '\\';
+  }
+  return true;
+}
+
+static bool Exists(const char* path, WORD attributes) {
+  DOS_FIND found;
+  DosSetDta(&found);
+  return DosFindFirst(path, attributes) == 0;
+}
+
+static bool IsBareDrive(const char* path) { return path[1] == ':' && path[2] == '\0'; }
+
+void CreateFolders(void) {
+  char path[PATH_BUFFER_SIZE];
+  strcpy(path, engine.memberName);
+  char* end = BaseName(path);
+  char* p = IsSeparator(path[0]) ? path + 1 : path;
+  for (; p < end; p++) {
+    if (!IsSeparator(*p)) continue;
+    char separator = *p;
+    *p = '\0';
+    if (!Exists(path, DOS_ATTR_HIDDEN | DOS_ATTR_DIRECTORY) && !IsBareDrive(path) && DosMakeDir(path) != 0) {
+      if (engineHooks.toShownText) engineHooks.toShownText(path);
+      ReportEngineErrorWith(TEXT_CANT_CREATE_FOLDER, path);
+    }
+    *p = separator;
+  }
+}
+
+bool PrepareTarget(void) {
+  if (!PrefixTargetFolder()) return false;
+  if (engineHooks.checkInUse && engineHooks.checkInUse(engine.memberName)) return false;
+  CreateFolders();
+  if (engineHooks.confirmOverwrite && !engineHooks.confirmOverwrite()) return false;
+  return true;
+}
+
+// Used by the overwrite question.
+bool TargetExists(void) { return Exists(engine.memberName, DOS_ATTR_HIDDEN); }
