@@ -11,5 +11,17 @@
 // False when the path names an unmapped drive (the call then fails as on a
 // drive that is not ready).
 bool HostPathFromDos(const char* path, CodePage page, std::string* hostPath);
+// The same for a DOS-style path already in UTF-8.
+bool HostPathFromDosUtf8(const std::string& path, std::string* hostPath);
+
+// Drives are letters 'A' to 'Z'; the root is the host folder a drive names.
+bool HostDriveRoot(char drive, std::string* root);
+char HostCurrentDrive();
+bool HostSelectDrive(char drive);  // false, and no change, for an unmapped drive
+
+// An absolute host path written the DOS way in the given page: backslashes,
+// no drive letter when it lies on the current drive, else the letter of a
+// mapped drive that holds it.
+std::string DosPathFromHost(const std::string& absoluteHostPath, CodePage page);
 
 #endif

@@ -1,0 +1,55 @@
+#include "platform/charset/code_pages.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "platform/charset/code_page_tables.h"
+
+namespace {
+
+struct PageTables {
+  const uint16_t* toUnicode;
+  const NearestByte* nearest;
+  size_t nearestCount;
+  std::unordered_map<char32_t, uint8_t> fromUnicode;
+  std::array<uint8_t, 256> toOther;
+};
+
+PageTables MakeTables(const uint16_t* toUnicode, const NearestByte* nearest, size_t count) {
+  PageTables tables{toUnicode, nearest, count, {}, {}};
+  // Lower bytes win when two map to one character.
+  for (int b = 255; b >= 0; --b) tables.fromUnicode[toUnicode[b]] = static_cast<uint8_t>(b);
+  return tables;
+}
+
+PageTables& Tables(CodePage page) {
+  static PageTables oem = MakeTables(kOem437ToUnicode, kOem437Nearest, std::size(kOem437Nearest));
+  static PageTables ansi = MakeTables(kAnsi1252ToUnicode, kAnsi1252Nearest, std::size(kAnsi1252Nearest));
+  return page == CodePage::Oem437 ? oem : ansi;
+}
+
+}  // namespace
+
+char32_t CodePageToUnicode(CodePage page, uint8_t byte) { return Tables(page).toUnicode[byte]; }
+
+int UnicodeToCodePageExact(CodePage page, char32_t unicode) {
+  const PageTables& tables = Tables(page);
+  auto found = tables.fromUnicode.find(unicode);
+  return found == tables.fromUnicode.end() ? -1 : found->second;
+}
+
+uint8_t UnicodeToCodePageNearest(CodePage page, char32_t unicode) {
+  int exact = UnicodeToCodePageExact(page, unicode);
+  if (exact >= 0) return static_cast<uint8_t>(exact);
+  const PageTables& tables = Tables(page);
+  const NearestByte* end = tables.nearest + tables.nearestCount;
+  const NearestByte* hit = std::lower_bound(tables.nearest, end, unicode,
+                                            [](const NearestByte& e, char32_t u) { return e.unicode < u; });
+  if (hit != end && hit->unicode == unicode) return hit->byte;
+  return '_';
+}
+
+uint8_t TranslateByte(CodePage from, CodePage to, uint8_t byte) {
+  return UnicodeToCodePageNearest(to, CodePageToUnicode(from, byte));
+}

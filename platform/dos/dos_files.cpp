@@ -1,0 +1,56 @@
+#include "platform/dos.h"
+#include "platform/host/host_files.h"
+#include "platform/host_path.h"
+
+namespace {
+
+bool MapPath(LPCSTR path, std::string* hostPath) {
+  return path != nullptr && HostPathFromDos(path, CodePage::Oem437, hostPath);
+}
+
+}  // namespace
+
+WORD DosOpen(LPCSTR path, BYTE mode, HFILE* handle) {
+  std::string hostPath;
+  if (!MapPath(path, &hostPath)) return DOS_ERROR_NOT_READY;
+  BYTE accessBits = mode & 0x07;
+  if (accessBits > DOS_OPEN_READWRITE) return DOS_ERROR_INVALID_ACCESS;
+  HostAccess access = accessBits == DOS_OPEN_READ ? HostAccess::Read
+                      : accessBits == DOS_OPEN_WRITE ? HostAccess::Write
+                                                     : HostAccess::ReadWrite;
+  return HostOpenFile(hostPath, access, handle);
+}
+
+WORD DosCreate(LPCSTR path, WORD attributes, HFILE* handle) {
+  std::string hostPath;
+  if (!MapPath(path, &hostPath)) return DOS_ERROR_NOT_READY;
+  if (attributes & DOS_ATTR_DIRECTORY) return DOS_ERROR_ACCESS_DENIED;
+  return HostCreateFile(hostPath, (attributes & DOS_ATTR_READONLY) != 0, handle);
+}
+
+WORD DosClose(HFILE handle) { return HostCloseFile(handle); }
+
+WORD DosRead(HFILE handle, void* buffer, WORD count, WORD* read) {
+  size_t done = 0;
+  WORD error = HostReadFile(handle, buffer, count, &done);
+  *read = static_cast<WORD>(done);
+  return error;
+}
+
+WORD DosWrite(HFILE handle, const void* buffer, WORD count, WORD* written) {
+  *written = 0;
+  if (count == 0) return HostTruncateFile(handle);
+  size_t done = 0;
+  WORD error = HostWriteFile(handle, buffer, count, &done);
+  *written = static_cast<WORD>(done);
+  return error;
+}
+
+WORD DosSeek(HFILE handle, LONG offset, BYTE origin, DWORD* position) {
+  // From the start DOS reads CX:DX as unsigned; from elsewhere as signed.
+  int64_t distance = origin == DOS_SEEK_SET ? static_cast<int64_t>(static_cast<DWORD>(offset)) : offset;
+  uint64_t result = 0;
+  WORD error = HostSeekFile(handle, distance, origin, &result);
+  if (error == 0) *position = static_cast<DWORD>(result);
+  return error;
+}

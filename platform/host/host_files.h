@@ -1,0 +1,32 @@
+// The one table of open files behind both the KERNEL file calls and the DOS
+// file services. Handles 0, 1 and 2 are the console; results are DOS error
+// codes (0 for success).
+#ifndef PACKLY_PLATFORM_HOST_HOST_FILES_H
+#define PACKLY_PLATFORM_HOST_HOST_FILES_H
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/win16.h"
+
+enum class HostAccess { Read, Write, ReadWrite };
+
+WORD HostOpenFile(const std::string& hostPath, HostAccess access, HFILE* handle);
+// Creates the file or empties an existing one, open for reading and writing.
+WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle);
+WORD HostCloseFile(HFILE handle);
+WORD HostReadFile(HFILE handle, void* buffer, size_t count, size_t* done);
+// A full disk or the file size limit gives a short count, not an error.
+WORD HostWriteFile(HFILE handle, const void* buffer, size_t count, size_t* done);
+WORD HostTruncateFile(HFILE handle);  // at the current position
+WORD HostSeekFile(HFILE handle, int64_t offset, int origin, uint64_t* position);
+int HostDescriptor(HFILE handle);  // -1 when the handle is not open
+
+WORD DosErrorFromErrno(int error, const std::string& hostPath = std::string());
+// The DOS read-only attribute: the owner may not write.
+bool HostIsReadOnly(const struct stat& info);
+
+#endif

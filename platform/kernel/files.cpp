@@ -1,0 +1,50 @@
+#include "platform/host/host_files.h"
+#include "platform/host_path.h"
+#include "platform/kernel.h"
+
+HFILE _lopen(LPCSTR ansiPath, int mode) {
+  std::string hostPath;
+  if (ansiPath == nullptr || !HostPathFromDos(ansiPath, CodePage::Ansi1252, &hostPath)) return HFILE_ERROR;
+  int accessBits = mode & 0x3;
+  if (accessBits == 3) return HFILE_ERROR;
+  HostAccess access = accessBits == OF_READ ? HostAccess::Read
+                      : accessBits == OF_WRITE ? HostAccess::Write
+                                               : HostAccess::ReadWrite;
+  // The share bits ask for a lock that Linux does not enforce; they are accepted.
+  HFILE handle = HFILE_ERROR;
+  return HostOpenFile(hostPath, access, &handle) == 0 ? handle : HFILE_ERROR;
+}
+
+HFILE _lcreat(LPCSTR ansiPath, int attributes) {
+  std::string hostPath;
+  if (ansiPath == nullptr || !HostPathFromDos(ansiPath, CodePage::Ansi1252, &hostPath)) return HFILE_ERROR;
+  HFILE handle = HFILE_ERROR;
+  return HostCreateFile(hostPath, (attributes & 0x01) != 0, &handle) == 0 ? handle : HFILE_ERROR;
+}
+
+UINT _lread(HFILE file, void* buffer, UINT count) {
+  size_t done = 0;
+  if (HostReadFile(file, buffer, count, &done) != 0) return static_cast<UINT>(HFILE_ERROR);
+  return static_cast<UINT>(done);
+}
+
+long _hread(HFILE file, void* buffer, long count) {
+  if (count < 0) return HFILE_ERROR;
+  size_t done = 0;
+  if (HostReadFile(file, buffer, static_cast<size_t>(count), &done) != 0) return HFILE_ERROR;
+  return static_cast<long>(done);
+}
+
+UINT _lwrite(HFILE file, const void* buffer, UINT count) {
+  size_t done = 0;
+  if (HostWriteFile(file, buffer, count, &done) != 0) return static_cast<UINT>(HFILE_ERROR);
+  return static_cast<UINT>(done);
+}
+
+LONG _llseek(HFILE file, LONG offset, int origin) {
+  uint64_t position = 0;
+  if (HostSeekFile(file, offset, origin, &position) != 0 || position > 0x7FFFFFFF) return HFILE_ERROR;
+  return static_cast<LONG>(position);
+}
+
+HFILE _lclose(HFILE file) { return HostCloseFile(file) == 0 ? 0 : HFILE_ERROR; }

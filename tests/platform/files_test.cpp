@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/kernel.h"
+#include "tests/platform/test_support.h"
+
+namespace {
+
+class Files : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  ScopedCwd cwd{dir.path()};
+};
+
+TEST_F(Files, OneNameByTheAnsiAndTheOemRoute) {
+  // "Grüße.txt": u diaeresis is 0xFC in 1252 and 0x81 in 437, sharp s is 0xDF and 0xE1.
+  HFILE created = _lcreat("Gr\xFC\xDF" "e.txt", 0);
+  ASSERT_NE(HFILE_ERROR, created);
+  EXPECT_EQ(5u, _lwrite(created, "hello", 5));
+  EXPECT_EQ(0, _lclose(created));
+  EXPECT_EQ("hello", ReadHostFile(dir.Join("Gr\u00FC\u00DFe.txt")));
+
+  HFILE opened = 0;
+  ASSERT_EQ(0, DosOpen("Gr\x81\xE1" "e.txt", DOS_OPEN_READ, &opened));
+  char buffer[16] = {};
+  WORD read = 0;
+  EXPECT_EQ(0, DosRead(opened, buffer, sizeof buffer, &read));
+  EXPECT_EQ(5, read);
+  EXPECT_STREQ("hello", buffer);
+  EXPECT_EQ(0, DosClose(opened));
+  EXPECT_EQ(DOS_ERROR_INVALID_HANDLE, DosClose(opened));
+}
+
+TEST_F(Files, ReadSeekAndLongRead) {
+  WriteHostFile(dir.Join("data.bin"), "0123456789");
+  std::string absolute = dir.Join("data.bin");
+  HFILE file = _lopen(absolute.c_str(), OF_READ | OF_SHARE_DENY_WRITE);
+  ASSERT_NE(HFILE_ERROR, file);
+  EXPECT_EQ(10, _llseek(file, 0, FILE_END));
+  EXPECT_EQ(4, _llseek(file, 4, FILE_BEGIN));
+  EXPECT_EQ(6, _llseek(file, 2, FILE_CURRENT));
+  char buffer[16] = {};
+  EXPECT_EQ(4u, _lread(file, buffer, 4));
+  EXPECT_STREQ("6789", buffer);
+  EXPECT_EQ(0u, _lread(file, buffer, 4));
+  EXPECT_EQ(0, _llseek(file, 0, FILE_BEGIN));
+  EXPECT_EQ(10, _hread(file, buffer, 16));
+  EXPECT_EQ(HFILE_ERROR, _llseek(file, -1, FILE_BEGIN));
+  EXPECT_EQ(static_cast<UINT>(HFILE_ERROR), _lwrite(file, "x", 1));  // opened for reading
+  EXPECT_EQ(0, _lclose(file));
+  EXPECT_EQ(HFILE_ERROR, _lclose(file));
+  EXPECT_EQ(static_cast<UINT>(HFILE_ERROR), _lread(file, buffer, 1));
+}
+
+TEST_F(Files, CreateEmptiesAndRefusesFoldersAndReadOnlyFiles) {
+  WriteHostFile(dir.Join("old.txt"), "old content");
+  HFILE file = _lcreat("old.txt", 0);
+  ASSERT_NE(HFILE_ERROR, file);
+  EXPECT_EQ(0, _lclose(file));
+  EXPECT_EQ("", ReadHostFile(dir.Join("old.txt")));
+
+  ASSERT_EQ(0, mkdir(dir.Join("folder").c_str(), 0755));
+  EXPECT_EQ(HFILE_ERROR, _lcreat("folder", 0));
+  EXPECT_EQ(HFILE_ERROR, _lopen("folder", OF_READ));
+  HFILE handle = 0;
+  EXPECT_EQ(DOS_ERROR_ACCESS_DENIED, DosCreate("folder", 0, &handle));
+
+  WriteHostFile(dir.Join("locked.txt"), "keep");
+  ASSERT_EQ(0, chmod(dir.Join("locked.txt").c_str(), 0444));
+  EXPECT_EQ(HFILE_ERROR, _lcreat("locked.txt", 0));
+  EXPECT_EQ(DOS_ERROR_ACCESS_DENIED, DosCreate("locked.txt", 0, &handle));
+  EXPECT_EQ(DOS_ERROR_ACCESS_DENIED, DosOpen("locked.txt", DOS_OPEN_READWRITE, &handle));
+  EXPECT_EQ("keep", ReadHostFile(dir.Join("locked.txt")));
+  ASSERT_EQ(0, DosOpen("locked.txt", DOS_OPEN_READ, &handle));
+  EXPECT_EQ(0, DosClose(handle));
+}
+
+TEST_F(Files, FailuresGiveDosErrors) {
+  HFILE handle = 0;
+  EXPECT_EQ(DOS_ERROR_FILE_NOT_FOUND, DosOpen("missing.txt", DOS_OPEN_READ, &handle));
+  EXPECT_EQ(DOS_ERROR_PATH_NOT_FOUND, DosOpen("nowhere\\missing.txt", DOS_OPEN_READ, &handle));
+  EXPECT_EQ(DOS_ERROR_PATH_NOT_FOUND, DosCreate("nowhere\\new.txt", 0, &handle));
+  {
+    ScopedEnv driveQ("PACKLY_SFX_DRIVE_Q", nullptr);
+    EXPECT_EQ(DOS_ERROR_NOT_READY, DosOpen("Q:\\x.txt", DOS_OPEN_READ, &handle));
+    EXPECT_EQ(DOS_ERROR_NOT_READY, DosCreate("Q:\\x.txt", 0, &handle));
+    EXPECT_EQ(HFILE_ERROR, _lopen("Q:\\x.txt", OF_READ));
+    EXPECT_EQ(HFILE_ERROR, _lcreat("Q:\\x.txt", 0));
+  }
+  WORD done = 0;
+  EXPECT_EQ(DOS_ERROR_INVALID_HANDLE, DosWrite(77, "x", 1, &done));
+  EXPECT_EQ(DOS_ERROR_INVALID_HANDLE, DosRead(-1, &done, 1, &done));
+}
+
+TEST_F(Files, MappedDriveLetterReachesItsFolder) {
+  ScopedEnv driveE("PACKLY_SFX_DRIVE_E", dir.path().c_str());
+  HFILE handle = 0;
+  ASSERT_EQ(0, DosCreate("E:\\on-e.txt", 0, &handle));
+  WORD done = 0;
+  EXPECT_EQ(0, DosWrite(handle, "abc", 3, &done));
+  EXPECT_EQ(3, done);
+  EXPECT_EQ(0, _lclose(handle));  // one handle table for both families
+  EXPECT_EQ("abc", ReadHostFile(dir.Join("on-e.txt")));
+}
+
+TEST_F(Files, WriteOfZeroBytesTruncatesAtThePosition) {
+  WriteHostFile(dir.Join("long.txt"), "0123456789");
+  HFILE handle = 0;
+  ASSERT_EQ(0, DosOpen("long.txt", DOS_OPEN_READWRITE, &handle));
+  DWORD position = 0;
+  EXPECT_EQ(0, DosSeek(handle, 4, DOS_SEEK_SET, &position));
+  EXPECT_EQ(4u, position);
+  WORD done = 99;
+  EXPECT_EQ(0, DosWrite(handle, "", 0, &done));
+  EXPECT_EQ(0, done);
+  EXPECT_EQ(0, DosSeek(handle, 0, DOS_SEEK_END, &position));
+  EXPECT_EQ(4u, position);
+  EXPECT_EQ(0, DosSeek(handle, -2, DOS_SEEK_CUR, &position));
+  EXPECT_EQ(2u, position);
+  EXPECT_EQ(0, DosWrite(handle, "AB", 2, &done));
+  EXPECT_EQ(0, DosClose(handle));
+  EXPECT_EQ("01AB", ReadHostFile(dir.Join("long.txt")));
+}
+
+TEST_F(Files, WritePastTheFileSizeLimitComesUpShort) {
+  struct rlimit old;
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+  HFILE file = _lcreat("limited.bin", 0);
+  ASSERT_NE(HFILE_ERROR, file);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  std::string block(1500, 'z');
+  UINT first = _lwrite(file, block.data(), 1500);
+  UINT second = _lwrite(file, block.data(), 10);
+  WORD dosDone = 1;
+  WORD dosResult = DosWrite(file, block.data(), 10, &dosDone);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(1000u, first);
+  EXPECT_EQ(0u, second);
+  EXPECT_EQ(0, dosResult);
+  EXPECT_EQ(0, dosDone);
+  EXPECT_EQ(0, _lclose(file));
+}
+
+}  // namespace
