@@ -1,0 +1,63 @@
+// Fonts as GDI draws them: a LOGFONT is realised once per distinct request as
+// a host face from fontconfig at a pixel size (FreeType) or as the built-in
+// bitmap font, and its glyphs are cached. Realised fonts live for the process.
+#ifndef PACKLY_PLATFORM_GDI_FONTS_H
+#define PACKLY_PLATFORM_GDI_FONTS_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/objects.h"
+
+struct Glyph {
+  int width = 0;  // bitmap columns
+  int rows = 0;
+  int left = 0;   // first column, from the pen position
+  int top = 0;    // rows of the bitmap above the baseline
+  int advance = 0;
+  std::vector<uint8_t> coverage;  // width * rows, 0 (none) .. 255 (full)
+};
+
+struct FontMetrics {
+  int ascent = 0;
+  int descent = 0;
+  int internalLeading = 0;
+  int externalLeading = 0;
+  int aveCharWidth = 0;
+  int maxCharWidth = 0;
+  int weight = FW_NORMAL;
+  bool fixedPitch = false;
+};
+
+class RealFont {
+ public:
+  virtual ~RealFont() = default;
+  virtual const FontMetrics& Metrics() const = 0;
+  virtual const Glyph& GlyphFor(uint8_t ansiChar) = 0;
+  virtual std::string File() const = 0;      // "" for the built-in font
+  virtual std::string FaceName() const = 0;  // the family actually used
+};
+
+// Pixel size a request asks for. A positive height is the cell height, a
+// negative one the character height; 0 is 8 points at the screen's 96 dpi.
+struct FontRequest {
+  int height = 0;
+  bool bold = false;
+  bool italic = false;
+  std::string family;  // fontconfig family name
+};
+FontRequest FontRequestFor(const LOGFONT& logFont);
+
+// Never null: falls back to any host face, then to the built-in font.
+RealFont* GdiRealizeFont(const LOGFONT& logFont);
+// The realised font of a font object (kept in the object), or of SYSTEM_FONT.
+RealFont* GdiFontOf(HFONT font);
+
+std::unique_ptr<RealFont> MakeHostFont(const FontRequest& request);  // null if no host face
+std::unique_ptr<RealFont> MakeBuiltinFont(const FontRequest& request);
+
+bool GdiBuiltinFontForced();
+
+#endif

@@ -1,0 +1,187 @@
+// Host faces: fontconfig picks the file, FreeType draws the glyphs (mono,
+// hinted, as a Windows 3.x screen font looks). Missing bold or italic styles
+// are made from the regular face.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+#include FT_SYNTHESIS_H
+
+#include <cmath>
+#include <map>
+
+#include "platform/display/cp1252.h"
+#include "platform/gdi/fonts.h"
+
+namespace {
+
+struct FaceFile {
+  std::string path;
+  int index = 0;
+  bool bold = false;
+  bool italic = false;
+};
+
+FT_Library Library() {
+  static FT_Library library = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    if (FT_Init_FreeType(&library) != 0) library = nullptr;
+  }
+  return library;
+}
+
+// FreeType faces by file and index, opened once; null when the file won't load.
+FT_Face OpenFace(const FaceFile& file) {
+  static std::map<std::pair<std::string, int>, FT_Face> faces;
+  auto key = std::make_pair(file.path, file.index);
+  auto found = faces.find(key);
+  if (found != faces.end()) return found->second;
+  FT_Face face = nullptr;
+  if (Library() == nullptr || FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0 ||
+      !FT_IS_SCALABLE(face)) {
+    if (face != nullptr) FT_Done_Face(face);
+    face = nullptr;
+  }
+  faces[key] = face;
+  return face;
+}
+
+bool Fontconfig() {
+  static bool ready = FcInit() == FcTrue;
+  return ready;
+}
+
+bool FaceFromPattern(FcPattern* pattern, FaceFile* file) {
+  FcChar8* path = nullptr;
+  if (FcPatternGetString(pattern, FC_FILE, 0, &path) != FcResultMatch || path == nullptr) return false;
+  int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+  FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+  FcPatternGetInteger(pattern, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(pattern, FC_SLANT, 0, &slant);
+  *file = FaceFile{reinterpret_cast<const char*>(path), index, weight >= FC_WEIGHT_DEMIBOLD, slant != FC_SLANT_ROMAN};
+  return OpenFace(*file) != nullptr;
+}
+
+bool MatchFace(const FontRequest& request, FaceFile* file) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  bool found = match != nullptr && FaceFromPattern(match, file);
+  if (match != nullptr) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+// Any face fontconfig knows, for when matching gave nothing usable.
+bool AnyFace(FaceFile* file) {
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  bool found = false;
+  for (int i = 0; set != nullptr && i < set->nfont && !found; ++i) found = FaceFromPattern(set->fonts[i], file);
+  if (set != nullptr) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+int Round26(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
+
+class HostFont : public RealFont {
+ public:
+  HostFont(FT_Face face, const FaceFile& file, const FontRequest& request) : face_(face), file_(file) {
+    synthBold_ = request.bold && !file.bold;
+    synthItalic_ = request.italic && !file.italic;
+    double unitsHigh = static_cast<double>(face->ascender - face->descender);
+    if (unitsHigh <= 0) unitsHigh = face->units_per_EM;
+    double ascentShare = face->ascender / unitsHigh;
+    int em, cell;
+    if (request.height > 0) {
+      cell = request.height;
+      em = static_cast<int>(std::lround(cell * face->units_per_EM / unitsHigh));
+    } else {
+      em = -request.height;
+      cell = static_cast<int>(std::lround(em * unitsHigh / face->units_per_EM));
+    }
+    em = em < 1 ? 1 : em;
+    cell = cell < 1 ? 1 : cell;
+    FT_New_Size(face_, &size_);
+    FT_Activate_Size(size_);
+    FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(em));
+    metrics_.ascent = static_cast<int>(std::lround(cell * ascentShare));
+    metrics_.descent = cell - metrics_.ascent;
+    metrics_.internalLeading = cell - em > 0 ? cell - em : 0;
+    metrics_.weight = request.bold ? FW_BOLD : FW_NORMAL;
+    metrics_.fixedPitch = FT_IS_FIXED_WIDTH(face_) != 0;
+    metrics_.aveCharWidth = GlyphFor('x').advance;
+    metrics_.maxCharWidth = Round26(FT_MulFix(face_->max_advance_width, size_->metrics.x_scale)) +
+                            (synthBold_ ? 1 : 0);
+  }
+
+  const FontMetrics& Metrics() const override { return metrics_; }
+  std::string File() const override { return file_.path; }
+  std::string FaceName() const override { return face_->family_name ? face_->family_name : ""; }
+
+  const Glyph& GlyphFor(uint8_t ansiChar) override {
+    Glyph& glyph = glyphs_[ansiChar];
+    if (!loaded_[ansiChar]) {
+      loaded_[ansiChar] = true;
+      Load(ansiChar, &glyph);
+    }
+    return glyph;
+  }
+
+ private:
+  void Load(uint8_t c, Glyph* glyph) {
+    FT_Activate_Size(size_);
+    FT_UInt index = FT_Get_Char_Index(face_, Cp1252ToUnicode(c));
+    if (FT_Load_Glyph(face_, index, FT_LOAD_TARGET_MONO) != 0) return;
+    FT_GlyphSlot slot = face_->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      if (synthBold_) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
+      if (synthItalic_) FT_GlyphSlot_Oblique(slot);
+    }
+    glyph->advance = Round26(slot->advance.x) + (synthBold_ ? 1 : 0);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    glyph->width = static_cast<int>(bitmap.width);
+    glyph->rows = static_cast<int>(bitmap.rows);
+    glyph->left = slot->bitmap_left;
+    glyph->top = slot->bitmap_top;
+    glyph->coverage.assign(static_cast<size_t>(glyph->width) * glyph->rows, 0);
+    for (int y = 0; y < glyph->rows; ++y) {
+      const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+      for (int x = 0; x < glyph->width; ++x) {
+        bool on = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0 : row[x] >= 128;
+        if (on) glyph->coverage[static_cast<size_t>(y) * glyph->width + x] = 255;
+      }
+    }
+  }
+
+  FT_Face face_;
+  FT_Size size_ = nullptr;
+  FaceFile file_;
+  bool synthBold_ = false;
+  bool synthItalic_ = false;
+  FontMetrics metrics_;
+  Glyph glyphs_[256];
+  bool loaded_[256] = {};
+};
+
+}  // namespace
+
+std::unique_ptr<RealFont> MakeHostFont(const FontRequest& request) {
+  if (!Fontconfig()) return nullptr;
+  FaceFile file;
+  if (!MatchFace(request, &file) && !AnyFace(&file)) return nullptr;
+  return std::make_unique<HostFont>(OpenFace(file), file, request);
+}

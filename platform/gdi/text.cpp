@@ -1,0 +1,172 @@
+#include "platform/gdi/text.h"
+
+#include <cstring>
+
+#include "platform/display.h"
+
+namespace {
+
+int CellHeight(RealFont& font) { return font.Metrics().ascent + font.Metrics().descent; }
+
+void DrawGlyph(Surface& surface, const Glyph& glyph, int penX, int baseline, uint32_t pixel) {
+  int left = penX + glyph.left;
+  int top = baseline - glyph.top;
+  for (int y = 0; y < glyph.rows; ++y) {
+    const uint8_t* row = glyph.coverage.data() + static_cast<size_t>(y) * glyph.width;
+    for (int x = 0; x < glyph.width; ++x) {
+      if (row[x] != 0) BlendScreenPixel(surface, left + x, top + y, pixel, row[x]);
+    }
+  }
+}
+
+int ClampCount(LPCSTR text, int count) {
+  if (text == nullptr || count <= 0) return 0;
+  return count;
+}
+
+}  // namespace
+
+int TextRunWidth(RealFont& font, const char* text, int count, const int16_t* dx) {
+  int width = 0;
+  for (int i = 0; i < count; ++i) {
+    width += dx != nullptr ? dx[i] : font.GlyphFor(static_cast<uint8_t>(text[i])).advance;
+  }
+  return width;
+}
+
+void DrawTextUnderline(Surface& surface, RealFont& font, int x, int top, int width, uint32_t pixel) {
+  const FontMetrics& m = font.Metrics();
+  int y = top + m.ascent + (m.descent >= 2 ? 1 : 0);
+  FillScreenRect(surface, RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + width),
+                               static_cast<int16_t>(y + 1)},
+                 pixel);
+}
+
+void DrawTextRun(Surface& surface, RealFont& font, int x, int top, const char* text, int count,
+                 const int16_t* dx, const TextPaint& paint) {
+  const FontMetrics& m = font.Metrics();
+  int width = TextRunWidth(font, text, count, dx);
+  if (paint.opaque) {
+    FillScreenRect(surface,
+                   RECT{static_cast<int16_t>(x), static_cast<int16_t>(top), static_cast<int16_t>(x + width),
+                        static_cast<int16_t>(top + CellHeight(font))},
+                   paint.bkPixel);
+  }
+  int penX = x;
+  int baseline = top + m.ascent;
+  for (int i = 0; i < count; ++i) {
+    const Glyph& glyph = font.GlyphFor(static_cast<uint8_t>(text[i]));
+    DrawGlyph(surface, glyph, penX, baseline, paint.textPixel);
+    penX += dx != nullptr ? dx[i] : glyph.advance;
+  }
+  if (paint.underline) DrawTextUnderline(surface, font, x, top, width, paint.textPixel);
+  if (paint.strikeOut) {
+    int y = baseline - (m.ascent - m.internalLeading) / 3;
+    FillScreenRect(surface, RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + width),
+                                 static_cast<int16_t>(y + 1)},
+                   paint.textPixel);
+  }
+}
+
+TextPaint PaintOf(const DcObject& dc) {
+  LOGFONT logFont;
+  bool known = GdiGetLogFont(dc.attr.font, &logFont);
+  TextPaint paint;
+  paint.textPixel = ColorToPixel(dc.attr.textColor);
+  paint.opaque = dc.attr.bkMode == OPAQUE;
+  paint.bkPixel = ColorToPixel(dc.attr.bkColor);
+  paint.underline = known && logFont.lfUnderline != 0;
+  paint.strikeOut = known && logFont.lfStrikeOut != 0;
+  return paint;
+}
+
+BOOL TextOut(HDC hdc, int16_t x, int16_t y, LPCSTR text, int count) {
+  return ExtTextOut(hdc, x, y, 0, nullptr, text, static_cast<UINT>(ClampCount(text, count)), nullptr);
+}
+
+BOOL ExtTextOut(HDC hdc, int16_t x, int16_t y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                const int16_t* dx) {
+  DcObject* dc = GdiFindDc(hdc);
+  if (dc == nullptr) return FALSE;
+  if (text == nullptr) count = 0;
+  RealFont& font = *GdiFontOf(dc->attr.font);
+  int n = static_cast<int>(count);
+  int width = TextRunWidth(font, text, n, dx);
+  UINT align = dc->attr.textAlign;
+  int px = (align & TA_UPDATECP) ? dc->attr.curX : x;
+  int py = (align & TA_UPDATECP) ? dc->attr.curY : y;
+  int left = (align & TA_CENTER) == TA_CENTER ? px - width / 2 : (align & TA_RIGHT) ? px - width : px;
+  int top = (align & TA_BASELINE) == TA_BASELINE ? py - font.Metrics().ascent
+            : (align & TA_BOTTOM)                ? py - CellHeight(font)
+                                                 : py;
+  RECT screenRect = rect != nullptr ? OffsetRectBy(*rect, dc->originX, dc->originY) : RECT{0, 0, 0, 0};
+  Surface surface;
+  if ((options & ETO_OPAQUE) && rect != nullptr && GdiSurface(*dc, &surface)) {
+    FillScreenRect(surface, screenRect, ColorToPixel(dc->attr.bkColor));
+  }
+  bool clipped = (options & ETO_CLIPPED) && rect != nullptr;
+  bool drawable = clipped ? GdiSurfaceClipped(*dc, screenRect, &surface) : GdiSurface(*dc, &surface);
+  if (drawable && n > 0) {
+    DrawTextRun(surface, font, left + dc->originX, top + dc->originY, text, n, dx, PaintOf(*dc));
+  }
+  if (align & TA_UPDATECP) {
+    if ((align & TA_CENTER) != TA_CENTER) dc->attr.curX = static_cast<int16_t>((align & TA_RIGHT) ? px - width : px + width);
+  }
+  return TRUE;
+}
+
+DWORD GetTextExtent(HDC hdc, LPCSTR text, int count) {
+  SIZE size{0, 0};
+  if (!GetTextExtentPoint(hdc, text, count, &size)) return 0;
+  return static_cast<DWORD>(MAKELONG(size.cx, size.cy));
+}
+
+BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, SIZE* size) {
+  DcObject* dc = GdiFindDc(hdc);
+  if (dc == nullptr || size == nullptr) return FALSE;
+  RealFont& font = *GdiFontOf(dc->attr.font);
+  size->cx = static_cast<int16_t>(TextRunWidth(font, text, ClampCount(text, count), nullptr));
+  size->cy = static_cast<int16_t>(CellHeight(font));
+  return TRUE;
+}
+
+BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics) {
+  DcObject* dc = GdiFindDc(hdc);
+  if (dc == nullptr || metrics == nullptr) return FALSE;
+  RealFont& font = *GdiFontOf(dc->attr.font);
+  LOGFONT logFont;
+  GdiGetLogFont(dc->attr.font, &logFont);
+  const FontMetrics& m = font.Metrics();
+  std::memset(metrics, 0, sizeof *metrics);
+  metrics->tmHeight = static_cast<int16_t>(m.ascent + m.descent);
+  metrics->tmAscent = static_cast<int16_t>(m.ascent);
+  metrics->tmDescent = static_cast<int16_t>(m.descent);
+  metrics->tmInternalLeading = static_cast<int16_t>(m.internalLeading);
+  metrics->tmExternalLeading = static_cast<int16_t>(m.externalLeading);
+  metrics->tmAveCharWidth = static_cast<int16_t>(m.aveCharWidth);
+  metrics->tmMaxCharWidth = static_cast<int16_t>(m.maxCharWidth);
+  metrics->tmWeight = static_cast<int16_t>(m.weight);
+  metrics->tmItalic = logFont.lfItalic;
+  metrics->tmUnderlined = logFont.lfUnderline;
+  metrics->tmStruckOut = logFont.lfStrikeOut;
+  metrics->tmFirstChar = 0x20;
+  metrics->tmLastChar = 0xFF;
+  metrics->tmDefaultChar = 0x80;
+  metrics->tmBreakChar = 0x20;
+  // Win16 sets the low bit for a variable-pitch font.
+  metrics->tmPitchAndFamily = static_cast<BYTE>((logFont.lfPitchAndFamily & 0xF0) | (m.fixedPitch ? 0 : 1));
+  metrics->tmCharSet = ANSI_CHARSET;
+  metrics->tmDigitizedAspectX = SCREEN_DPI;
+  metrics->tmDigitizedAspectY = SCREEN_DPI;
+  return TRUE;
+}
+
+int GetTextFace(HDC hdc, int count, LPSTR faceName) {
+  DcObject* dc = GdiFindDc(hdc);
+  if (dc == nullptr || faceName == nullptr || count <= 0) return 0;
+  LOGFONT logFont;
+  GdiGetLogFont(dc->attr.font, &logFont);
+  std::strncpy(faceName, logFont.lfFaceName, static_cast<size_t>(count));
+  faceName[count - 1] = '\0';
+  return static_cast<int>(std::strlen(faceName));
+}
