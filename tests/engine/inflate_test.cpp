@@ -1,0 +1,178 @@
+// Inflate under the window contract: decoded bytes leave the window only in
+// whole windows and, for a stream that ends well, the last partial one.
+#include <gtest/gtest.h>
+
+#include "tests/support/engine_harness.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+// Writes Deflate bits least significant first; Huffman codes go in with
+// their first bit first, as the format wants.
+class BitWriter {
+ public:
+  void Bits(uint32_t value, int count) {
+    for (int i = 0; i < count; i++) Bit((value >> i) & 1);
+  }
+  void Code(uint32_t code, int length) {
+    for (int i = length - 1; i >= 0; i--) Bit((code >> i) & 1);
+  }
+  std::string Bytes() const { return bytes_; }
+
+ private:
+  void Bit(int bit) {
+    if (used_ == 0) bytes_.push_back('\0');
+    if (bit) bytes_.back() = (char)(bytes_.back() | (1 << used_));
+    used_ = (used_ + 1) % 8;
+  }
+  std::string bytes_;
+  int used_ = 0;
+};
+
+struct Decoded {
+  int result;
+  std::string output;
+};
+
+Decoded DecodeMemory(const std::string& stream) {
+  static uint8_t destination[300000];
+  StartEngine("/dev/null");
+  int result = DecodeInMemory((const uint8_t*)stream.data(), (uint16_t)stream.size(), destination,
+                              sizeof destination);
+  Decoded d{result, std::string((const char*)destination, engine.outputPtr - destination)};
+  StopEngine();
+  return d;
+}
+
+std::string Pattern(size_t size) {
+  std::string s(size, '\0');
+  uint32_t x = 1;
+  for (size_t i = 0; i < size; i++) {
+    x = x * 69069u + 1;
+    s[i] = (char)((i / 700) % 3 ? 'k' + (i % 5) : (x >> 24));
+  }
+  return s;
+}
+
+// Columns: uncompressed size, compression level.
+class RoundTrip : public ::testing::TestWithParam<std::tuple<size_t, int>> {};
+
+TEST_P(RoundTrip, DecodesWhatZlibEncoded) {
+  auto [size, level] = GetParam();
+  std::string plain = Pattern(size);
+  std::string stream = DeflateRaw(plain, level);
+  if (stream.size() > 0xFFFF) GTEST_SKIP() << "memory streams are 16-bit";
+  Decoded d = DecodeMemory(stream);
+  EXPECT_EQ(d.result, INFLATE_OK);
+  EXPECT_EQ(d.output, plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RoundTrip,
+                         ::testing::Combine(::testing::Values(0, 1, 32767, 32768, 32769, 65536, 200000),
+                                            ::testing::Values(0, 1, 9)));
+
+std::string StoredBlockWithBadComplement() {
+  return std::string("\x01\x05\x00\x00\x00", 5) + "hello";
+}
+
+std::string BlockType3() { return std::string("\x07\x00\x00", 3); }
+
+std::string DynamicHeader(int hlit, int hdist) {
+  BitWriter w;
+  w.Bits(1, 1);
+  w.Bits(2, 2);
+  w.Bits(hlit - 257, 5);
+  w.Bits(hdist - 1, 5);
+  w.Bits(0, 4);
+  w.Bits(0, 32);
+  return w.Bytes();
+}
+
+// A fixed block: 'A', then a match of length 3 with the given distance code.
+std::string FixedWithDistanceCode(int distanceCode) {
+  BitWriter w;
+  w.Bits(1, 1);
+  w.Bits(1, 2);
+  w.Code(0x30 + 'A', 8);
+  w.Code(1, 7);  // length code 257: length 3
+  w.Code(distanceCode, 5);
+  w.Code(0, 7);  // end of block
+  return w.Bytes();
+}
+
+std::string EmptyStoredFinal() { return std::string("\x01\x00\x00\xFF\xFF", 5); }
+
+// Columns: the malformed stream, the result code, the output it leaves.
+struct BadStream {
+  const char* fault;
+  std::string stream;
+  int result;
+  std::string output;
+};
+
+TEST(Inflate, ResultCodesForDamagedStreams) {
+  const BadStream cases[] = {
+      {"stored length without its complement", StoredBlockWithBadComplement(), INFLATE_BAD_DATA, ""},
+      {"block type 3", BlockType3(), INFLATE_BAD_BLOCK, ""},
+      {"287 literal/length codes", DynamicHeader(287, 1), INFLATE_BAD_DATA, ""},
+      {"31 distance codes", DynamicHeader(257, 31), INFLATE_BAD_DATA, ""},
+      {"fixed distance code 30", FixedWithDistanceCode(30), INFLATE_BAD_DATA, ""},
+      {"fixed distance code 31", FixedWithDistanceCode(31), INFLATE_BAD_DATA, ""},
+      {"empty stored final block", EmptyStoredFinal(), INFLATE_OK, ""},
+      {"nothing at all", "", INFLATE_BAD_DATA, ""},
+  };
+  for (const BadStream& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Decoded d = DecodeMemory(c.stream);
+    EXPECT_EQ(d.result, c.result);
+    EXPECT_EQ(d.output, c.output);
+  }
+}
+
+TEST(Inflate, AValidFixedMatchStillDecodes) {
+  Decoded d = DecodeMemory(FixedWithDistanceCode(0));
+  EXPECT_EQ(d.result, INFLATE_OK);
+  EXPECT_EQ(d.output, "AAAA");
+}
+
+TEST(Inflate, TruncatedStreamPassesOnlyWholeWindows) {
+  std::string plain = Pattern(150000);
+  std::string stream = DeflateRaw(plain, 6);
+  for (size_t cut : {stream.size() / 4, stream.size() / 2, stream.size() - 1}) {
+    SCOPED_TRACE(cut);
+    Decoded d = DecodeMemory(stream.substr(0, cut));
+    EXPECT_NE(d.result, INFLATE_OK);
+    EXPECT_EQ(d.output.size() % 32768, 0u);
+    EXPECT_EQ(d.output, plain.substr(0, d.output.size()));
+  }
+}
+
+TEST(Inflate, MemorySinkStopsAtTheEndOfItsDestination) {
+  std::string stream = DeflateRaw(std::string(5000, 'x'));
+  uint8_t destination[1100];
+  memset(destination, 0xEE, sizeof destination);
+  StartEngine("/dev/null");
+  DecodeInMemory((const uint8_t*)stream.data(), (uint16_t)stream.size(), destination, 1000);
+  EXPECT_TRUE(engine.memoryOverflow);
+  EXPECT_EQ(engine.outputPtr, destination + 1000);
+  StopEngine();
+  EXPECT_EQ(destination[999], 'x');
+  EXPECT_EQ(destination[1000], 0xEE);
+}
+
+TEST(Inflate, DecoderThatCannotAllocateReportsNotEnoughMemory) {
+  std::string stream = DeflateRaw("some text");
+  uint8_t destination[100];
+  StartEngine("/dev/null");
+  PlatformFailAllocationsAfter(0);
+  std::string error = RunCatching([&] {
+    DecodeInMemory((const uint8_t*)stream.data(), (uint16_t)stream.size(), destination, sizeof destination);
+  });
+  PlatformFailAllocationsAfter(-1);
+  StopEngine();
+  EXPECT_EQ(error, "not enough memory");
+  // And the next stream decodes again.
+  EXPECT_EQ(DecodeMemory(stream).output, "some text");
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// The record walk and member extraction, on archives written record by
+// record so that each case holds exactly the fault or boundary it is about.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+
+#include "tests/support/engine_harness.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+std::string Pattern(size_t size, unsigned seed = 7) {
+  std::string data(size, '\0');
+  uint32_t x = seed;
+  for (size_t i = 0; i < size; i++) {
+    x = x * 1103515245u + 12345u;
+    data[i] = (char)((i % 97 < 60) ? 'a' + (i % 23) : (x >> 16));
+  }
+  return data;
+}
+
+// Target paths come out with backslashes only, folder part included.
+std::string Dos(std::string path) {
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return path;
+}
+
+struct Run {
+  int code;
+  std::string error;
+  std::string tree;
+};
+
+Run Extract(const TempDir& dir, const std::string& archive, const std::string& folder = "out") {
+  std::string path = dir / "archive.zip";
+  WriteFile(path, archive);
+  StartEngine(path);
+  strcpy(engine.targetFolder, (dir / folder).c_str());
+  int code = RunExtractionRecorded();
+  Run run{code, engineRecord.error, ListTree(dir / folder)};
+  StopEngine();
+  return run;
+}
+
+// Columns: member sizes, method, expected writes after each flush (full
+// buffers and the remainder).
+struct SizeCase {
+  size_t size;
+  uint16_t method;
+  std::vector<uint16_t> writes;
+};
+
+class MemberSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(MemberSizes, WritesExactBytesThroughFullBuffersAndRemainder) {
+  const SizeCase& c = GetParam();
+  TempDir dir;
+  std::string data = Pattern(c.size);
+  ZipWriter zip;
+  zip.Add(c.method == 8 ? DeflatedMember("f.bin", data) : StoredMember("f.bin", data));
+  Run run = Extract(dir, zip.Finish());
+  EXPECT_EQ(run.code, 0) << run.error;
+  EXPECT_EQ(ReadFile(dir / "out/f.bin"), data);
+  EXPECT_EQ(engineRecord.afterWrite, c.writes);
+  // Full buffers are counted for progress, the remainder is not.
+  size_t full = 0;
+  for (uint16_t w : c.writes) full += (w == 2048);
+  EXPECT_EQ(engineRecord.beforeWrite.size(), full);
+  EXPECT_EQ(engineRecord.polls, (int)c.writes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, MemberSizes,
+                         ::testing::Values(SizeCase{0, 0, {}}, SizeCase{1, 0, {1}}, SizeCase{2048, 0, {2048}},
+                                           SizeCase{2049, 0, {2048, 1}}, SizeCase{0, 8, {}},
+                                           SizeCase{2048, 8, {2048}}, SizeCase{2049, 8, {2048, 1}},
+                                           SizeCase{32768, 8, std::vector<uint16_t>(16, 2048)},
+                                           SizeCase{32769, 8, [] {
+                                             std::vector<uint16_t> v(16, 2048);
+                                             v.push_back(1);
+                                             return v;
+                                           }()}));
+
+TEST(Walker, LargeMembersSurviveWindowWrapsAndBackReferences) {
+  TempDir dir;
+  std::string block = Pattern(20000, 3);
+  std::string repeated = block + block + block + Pattern(70001, 5);
+  ZipWriter zip;
+  zip.Add(DeflatedMember("big.bin", repeated));
+  zip.Add(StoredMember("after.txt", "next"));
+  Run run = Extract(dir, zip.Finish());
+  ASSERT_EQ(run.code, 0) << run.error;
+  EXPECT_EQ(ReadFile(dir / "out/big.bin"), repeated);
+  EXPECT_EQ(ReadFile(dir / "out/after.txt"), "next");
+}
+
+TEST(Walker, DirectoryEntriesCreateNothingAndTheWalkStaysInStep) {
+  TempDir dir;
+  ZipWriter zip;
+  ZipMember folder = StoredMember("empty/", "");
+  folder.extra = "XXXX";
+  zip.Add(folder);
+  zip.Add(StoredMember("back\\", ""));
+  zip.Add(StoredMember("a/b/c.txt", "abc"));
+  Run run = Extract(dir, zip.Finish("a comment"));
+  ASSERT_EQ(run.code, 0) << run.error;
+  EXPECT_EQ(run.tree, "a/\na/b/\na/b/c.txt\n");
+}
+
+TEST(Walker, EndRecordFirstExtractsNothing) {
+  TempDir dir;
+  Run run = Extract(dir, ZipWriter().Finish("comment") + "trailing bytes are never read");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.tree, "");
+}
+
+TEST(Walker, DataDescriptorIsSkippedForExtractedAndSkippedMembers) {
+  TempDir dir;
+  ZipWriter zip;
+  ZipMember skipped = StoredMember("../outside.txt", "x");
+  skipped.flags = 0x0008;
+  skipped.descriptor = true;
+  ZipMember kept = DeflatedMember("kept.txt", Pattern(5000));
+  kept.flags = 0x0008;
+  kept.descriptor = true;
+  zip.Add(skipped);
+  zip.Add(kept);
+  zip.Add(StoredMember("last.txt", "end"));
+  Run run = Extract(dir, zip.Finish());
+  ASSERT_EQ(run.code, 0) << run.error;
+  EXPECT_EQ(run.tree, "kept.txt\nlast.txt\n");
+  EXPECT_FALSE(FileExists(dir / "outside.txt"));
+}
+
+// Columns: what is wrong with the archive, the text reported, the tree left.
+struct FaultCase {
+  const char* fault;
+  std::function<std::string()> archive;
+  std::string error;
+  std::string tree;
+};
+
+std::string WithoutDescriptorSignature() {
+  ZipWriter zip;
+  ZipMember m = StoredMember("a.txt", "abc");
+  m.flags = 0x0008;
+  zip.Add(m);
+  std::string bytes = zip.Finish();
+  // A 12-byte descriptor: the 16-byte skip lands 4 bytes into the next record.
+  std::string descriptor = "\xAA\xBB\xCC\xDD\x03\0\0\0\x03\0\0\0";
+  size_t end = 30 + 5 + 3;
+  return bytes.substr(0, end) + std::string(descriptor, 12) + bytes.substr(end);
+}
+
+std::string SizesOnlyInDescriptor() {
+  ZipWriter zip;
+  ZipMember m = StoredMember("a.txt", std::string(40, 'z'));
+  m.flags = 0x0008;
+  m.descriptor = true;
+  m.zeroSizesInLocal = true;
+  zip.Add(m);
+  return zip.Finish();
+}
+
+std::string UnsupportedMethod() {
+  ZipWriter zip;
+  ZipMember m = StoredMember("imploded.bin", "xyz");
+  m.method = 6;
+  zip.Add(StoredMember("first.txt", "1"));
+  zip.Add(m);
+  return zip.Finish();
+}
+
+std::string BadCrc() {
+  ZipWriter zip;
+  ZipMember m = StoredMember("bad.txt", "hello");
+  m.crcFromPlain = false;
+  m.crc = 0x12345678;
+  zip.Add(m);
+  return zip.Finish();
+}
+
+std::string DamagedDeflate() {
+  ZipWriter zip;
+  ZipMember m = DeflatedMember("broken.bin", Pattern(100000));
+  m.data[m.data.size() / 2] ^= 0x55;
+  m.data[m.data.size() / 2 + 1] ^= 0x55;
+  zip.Add(m);
+  return zip.Finish();
+}
+
+std::string Truncated() {
+  ZipWriter zip;
+  zip.Add(StoredMember("whole.txt", "fine"));
+  zip.Add(StoredMember("cut.bin", Pattern(9000)));
+  std::string bytes = zip.Finish();
+  return bytes.substr(0, 30 + 9 + 4 + 30 + 7 + 5000);
+}
+
+std::string BadSignature() {
+  ZipWriter zip;
+  zip.Add(StoredMember("a.txt", "abc"));
+  std::string bytes = zip.Finish();
+  return bytes.substr(0, 30 + 5 + 3) + "PK\x09\x09" + bytes.substr(30 + 5 + 3);
+}
+
+const FaultCase kFaults[] = {
+    {"descriptor without signature", WithoutDescriptorSignature, "header", "a.txt\n"},
+    {"sizes only in the descriptor", SizesOnlyInDescriptor, "header", "a.txt\n"},
+    {"method 6", UnsupportedMethod, "method", "first.txt\nimploded.bin\n"},
+    {"stored CRC wrong", BadCrc, "", "bad.txt\n"},
+    {"deflate data damaged", DamagedDeflate, "", "broken.bin\n"},
+    {"file cut inside a member", Truncated, "", "cut.bin\nwhole.txt\n"},
+    {"unknown signature", BadSignature, "header", "a.txt\n"},
+};
+
+TEST(Walker, FaultsAbortWithOneMessageAndKeepWhatWasWritten) {
+  for (const FaultCase& c : kFaults) {
+    SCOPED_TRACE(c.fault);
+    TempDir dir;
+    Run run = Extract(dir, c.archive());
+    EXPECT_EQ(run.code, UNWIND_ABORT);
+    if (!c.error.empty()) EXPECT_EQ(run.error, c.error);
+    EXPECT_EQ(run.tree, c.tree);
+    EXPECT_EQ(engine.outputFile, 0);
+  }
+}
+
+TEST(Walker, FaultTextsNameTheFileAndTheNumbers) {
+  TempDir dir;
+  Run crc = Extract(dir, BadCrc());
+  EXPECT_EQ(crc.error, "crc " + Dos(dir / "out/bad.txt") + " 3610a686 12345678");
+  EXPECT_EQ(ReadFile(dir / "out/bad.txt"), "hello");
+  TempDir dir2;
+  Run cut = Extract(dir2, Truncated());
+  EXPECT_EQ(cut.error, "read " + dir2.path() + "/archive.zip");
+  EXPECT_EQ(ReadFile(dir2 / "out/cut.bin").size(), 4096u);  // full buffers only
+}
+
+TEST(Walker, UnsupportedMethodLeavesAnEmptyFile) {
+  TempDir dir;
+  Extract(dir, UnsupportedMethod());
+  EXPECT_EQ(ReadFile(dir / "out/imploded.bin"), "");
+}
+
+TEST(Walker, HostileNamesAreSkippedWithTheirData) {
+  const char* hostile[] = {"../x", "a/../../x", "a\\..\\..\\x", "..", "a/..", "..\\x", "a/b/../../../x"};
+  TempDir dir;
+  ZipWriter zip;
+  for (const char* name : hostile) zip.Add(DeflatedMember(name, Pattern(3000)));
+  zip.Add(StoredMember("..a/b..c", "ok"));
+  zip.Add(StoredMember("/abs/name", "abs"));
+  zip.Add(StoredMember("C:/drive", "drive"));
+  Run run = Extract(dir, zip.Finish(), "deep/out");
+  ASSERT_EQ(run.code, 0) << run.error;
+  EXPECT_EQ(run.tree, "..a/\n..a/b..c\nC:/\nC:/drive\nabs/\nabs/name\n");
+  EXPECT_FALSE(FileExists(dir / "deep/x"));
+  EXPECT_FALSE(FileExists(dir / "x"));
+}
+
+TEST(Walker, NamesLongerThanTheBufferAreSkippedAndTheWalkStaysInStep) {
+  TempDir dir;
+  ZipWriter zip;
+  std::string name261 = std::string(200, 'd') + "/" + std::string(60, 'f');
+  std::string name262 = name261 + "g";
+  std::string name5000 = std::string(4000, 'q') + "/" + std::string(999, 'q');
+  zip.Add(StoredMember(name262, "too long"));
+  zip.Add(DeflatedMember(name5000, Pattern(4000)));
+  zip.Add(StoredMember("short.txt", "short"));
+  std::string path = dir / "archive.zip";
+  WriteFile(path, zip.Finish());
+  // Relative to the current folder, so that a 261-character name fits.
+  ZipWriter fits;
+  fits.Add(StoredMember(name261, "fits"));
+  WriteFile(dir / "fits.zip", fits.Finish());
+  std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  StartEngine(path);
+  EXPECT_EQ(RunExtractionRecorded(), 0) << engineRecord.error;
+  StopEngine();
+  StartEngine(dir / "fits.zip");
+  EXPECT_EQ(RunExtractionRecorded(), 0) << engineRecord.error;
+  StopEngine();
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(ReadFile(dir / "short.txt"), "short");
+  EXPECT_EQ(ReadFile(dir / name261), "fits");
+  EXPECT_FALSE(FileExists(dir / name262));
+}
+
+TEST(Walker, DeflateStreamEndingBeforeItsDataKeepsTheWalkInStep) {
+  TempDir dir;
+  ZipWriter zip;
+  ZipMember padded = DeflatedMember("padded.txt", Pattern(6000));
+  padded.data += std::string(3000, '\x55');  // behind the end of the stream
+  zip.Add(padded);
+  zip.Add(StoredMember("next.txt", "next"));
+  Run run = Extract(dir, zip.Finish());
+  ASSERT_EQ(run.code, 0) << run.error;
+  EXPECT_EQ(ReadFile(dir / "out/padded.txt"), Pattern(6000));
+  EXPECT_EQ(ReadFile(dir / "out/next.txt"), "next");
+}
+
+TEST(Walker, MemberGetsItsDosDateAndTime) {
+  TempDir dir;
+  ZipWriter zip;
+  ZipMember m = StoredMember("dated.txt", "d");
+  m.date = (uint16_t)(((2021 - 1980) << 9) | (7 << 5) | 14);
+  m.time = (uint16_t)((13 << 11) | (45 << 5) | (58 / 2));
+  zip.Add(m);
+  Extract(dir, zip.Finish());
+  struct stat info;
+  ASSERT_EQ(stat((dir / "out/dated.txt").c_str(), &info), 0);
+  struct tm local{};
+  local.tm_year = 121;
+  local.tm_mon = 6;
+  local.tm_mday = 14;
+  local.tm_hour = 13;
+  local.tm_min = 45;
+  local.tm_sec = 58;
+  local.tm_isdst = -1;
+  EXPECT_EQ(info.st_mtime, mktime(&local));
+}
+
+TEST(Walker, AFolderThatCannotBeCreatedIsReported) {
+  TempDir dir;
+  WriteFile(dir / "blocker", "a file where a folder should be");
+  ZipWriter zip;
+  zip.Add(StoredMember("sub/x.txt", "x"));
+  Run run = Extract(dir, zip.Finish(), "blocker/out");
+  EXPECT_EQ(run.code, UNWIND_ABORT);
+  EXPECT_EQ(run.error, "folder " + Dos(dir / "blocker/out"));
+}
+
+TEST(Walker, AnOutputPathThatIsAFolderCannotBeCreated) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "out/taken");
+  ZipWriter zip;
+  zip.Add(StoredMember("taken", "x"));
+  Run run = Extract(dir, zip.Finish());
+  EXPECT_EQ(run.code, UNWIND_ABORT);
+  EXPECT_EQ(run.error, "create " + Dos(dir / "out/taken"));
+}
+
+}  // namespace

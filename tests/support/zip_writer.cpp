@@ -1,0 +1,113 @@
+#include "tests/support/zip_writer.h"
+
+#include <zlib.h>
+
+static void Put16(std::string* out, uint16_t v) {
+  out->push_back((char)(v & 0xFF));
+  out->push_back((char)(v >> 8));
+}
+
+static void Put32(std::string* out, uint32_t v) {
+  Put16(out, (uint16_t)(v & 0xFFFF));
+  Put16(out, (uint16_t)(v >> 16));
+}
+
+uint32_t Crc32Of(const std::string& bytes) {
+  return (uint32_t)crc32(0, (const Bytef*)bytes.data(), (uInt)bytes.size());
+}
+
+std::string DeflateRaw(const std::string& plain, int level) {
+  z_stream stream{};
+  deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, plain.size()) + 16, '\0');
+  stream.next_in = (Bytef*)plain.data();
+  stream.avail_in = (uInt)plain.size();
+  stream.next_out = (Bytef*)&out[0];
+  stream.avail_out = (uInt)out.size();
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+ZipMember StoredMember(const std::string& name, const std::string& data) {
+  ZipMember m;
+  m.name = name;
+  m.data = data;
+  m.plain = data;
+  return m;
+}
+
+ZipMember DeflatedMember(const std::string& name, const std::string& data) {
+  ZipMember m;
+  m.name = name;
+  m.data = DeflateRaw(data);
+  m.plain = data;
+  m.method = 8;
+  return m;
+}
+
+void ZipWriter::Add(const ZipMember& member) {
+  ZipMember m = member;
+  if (m.crcFromPlain) m.crc = Crc32Of(m.plain);
+  members_.push_back(m);
+}
+
+std::string ZipWriter::Finish(const std::string& comment) const {
+  std::string out;
+  std::vector<uint32_t> offsets;
+  for (const ZipMember& m : members_) {
+    offsets.push_back((uint32_t)out.size());
+    Put32(&out, 0x04034B50);
+    Put16(&out, 20);
+    Put16(&out, m.flags);
+    Put16(&out, m.method);
+    Put16(&out, m.time);
+    Put16(&out, m.date);
+    Put32(&out, m.zeroSizesInLocal ? 0 : m.crc);
+    Put32(&out, m.zeroSizesInLocal ? 0 : (uint32_t)m.data.size());
+    Put32(&out, m.zeroSizesInLocal ? 0 : (uint32_t)m.plain.size());
+    Put16(&out, (uint16_t)m.name.size());
+    Put16(&out, (uint16_t)m.extra.size());
+    out += m.name + m.extra + m.data;
+    if (m.descriptor) {
+      Put32(&out, 0x08074B50);
+      Put32(&out, m.crc);
+      Put32(&out, (uint32_t)m.data.size());
+      Put32(&out, (uint32_t)m.plain.size());
+    }
+  }
+  uint32_t directoryStart = (uint32_t)out.size();
+  for (size_t i = 0; i < members_.size(); i++) {
+    const ZipMember& m = members_[i];
+    Put32(&out, 0x02014B50);
+    Put16(&out, 20);
+    Put16(&out, 20);
+    Put16(&out, m.flags);
+    Put16(&out, m.method);
+    Put16(&out, m.time);
+    Put16(&out, m.date);
+    Put32(&out, m.crc);
+    Put32(&out, (uint32_t)m.data.size());
+    Put32(&out, (uint32_t)m.plain.size());
+    Put16(&out, (uint16_t)m.name.size());
+    Put16(&out, 0);
+    Put16(&out, 0);
+    Put16(&out, 0);
+    Put16(&out, 0);
+    Put32(&out, 0);
+    Put32(&out, offsets[i]);
+    out += m.name;
+  }
+  uint32_t directorySize = (uint32_t)out.size() - directoryStart;
+  Put32(&out, 0x06054B50);
+  Put16(&out, 0);
+  Put16(&out, 0);
+  Put16(&out, (uint16_t)members_.size());
+  Put16(&out, (uint16_t)members_.size());
+  Put32(&out, directorySize);
+  Put32(&out, directoryStart);
+  Put16(&out, (uint16_t)comment.size());
+  out += comment;
+  return out;
+}
