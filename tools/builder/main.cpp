@@ -1,0 +1,26 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/builder/builder.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  BuildOptions options;
+  std::string error;
+  switch (ParseArguments(args, &options, &error)) {
+    case ParseOutcome::kHelp:
+      std::fputs(UsageText(), stdout);
+      return 0;
+    case ParseOutcome::kUsageError:
+      std::fprintf(stderr, "packly-sfx-build: %s (see --help)\n", error.c_str());
+      return 2;
+    case ParseOutcome::kBuild:
+      break;
+  }
+  if (!BuildSelfExtractor(options, &error)) {
+    std::fprintf(stderr, "packly-sfx-build: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,124 @@
+#include "tools/builder/builder.h"
+#include "container/sfx_header.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: packly-sfx-build [--stub FILE] [--folder TEXT] [--run TEXT]\n"
+    "                        [--message TEXT | --message-file FILE] [--overwrite]\n"
+    "                        [--ctl3d] [--setup-caption] [--no-end-check] INPUT.zip OUTPUT\n"
+    "\n"
+    "Makes the self-extractor OUTPUT from the stub and the ZIP archive INPUT.zip.\n"
+    "\n"
+    "  --stub FILE          stub to copy (default: packly-sfx-stub beside this program)\n"
+    "  --folder TEXT        folder proposed for unzipping (at most 260 characters)\n"
+    "  --run TEXT           command to run when unzipping is done (at most 99)\n"
+    "  --message TEXT       message shown once at start-up (at most 513)\n"
+    "  --message-file FILE  the start-up message, the file's contents as they stand\n"
+    "  --overwrite          the overwrite box starts checked\n"
+    "  --ctl3d              use the 3-D control library for the dialog\n"
+    "  --setup-caption      the dialog's title is \"Setup\"\n"
+    "  --no-end-check       skip the end-record check at start-up\n"
+    "  --help               show this text\n"
+    "\n"
+    "Texts are UTF-8 and are stored in code page 437; characters it lacks are refused.\n";
+
+// Options that take a value, and where the value goes.
+struct ValueOption {
+  const char* name;
+  std::string BuildOptions::*value;
+  bool BuildOptions::*given;
+};
+
+bool* FlagFor(const std::string& name, BuildOptions* o) {
+  if (name == "--overwrite") return &o->overwrite;
+  if (name == "--ctl3d") return &o->ctl3d;
+  if (name == "--setup-caption") return &o->setup_caption;
+  if (name == "--no-end-check") return &o->no_end_check;
+  return nullptr;
+}
+
+const ValueOption* ValueOptionFor(const std::string& name) {
+  static const ValueOption options[] = {
+      {"--stub", &BuildOptions::stub_path, nullptr},
+      {"--folder", &BuildOptions::folder, &BuildOptions::has_folder},
+      {"--run", &BuildOptions::run, &BuildOptions::has_run},
+      {"--message", &BuildOptions::message, &BuildOptions::has_message},
+      {"--message-file", &BuildOptions::message_file, &BuildOptions::has_message_file},
+  };
+  for (const ValueOption& o : options)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* UsageText(void) { return kUsage; }
+
+uint16_t OptionFlags(const BuildOptions& options) {
+  uint16_t flags = 0;
+  if (options.ctl3d) flags |= SFXF_CTL3D;
+  if (options.overwrite) flags |= SFXF_OVERWRITE;
+  if (options.setup_caption) flags |= SFXF_SETUP_CAPTION;
+  return flags;
+}
+
+ParseOutcome ParseArguments(const std::vector<std::string>& args, BuildOptions* options, std::string* error) {
+  BuildOptions o;
+  std::vector<std::string> positional;
+  bool options_ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") return ParseOutcome::kHelp;
+    std::string value;
+    bool inline_value = false;
+    size_t equals = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+      inline_value = true;
+    }
+    if (bool* flag = FlagFor(arg, &o)) {
+      if (inline_value) {
+        *error = "option " + arg + " takes no value";
+        return ParseOutcome::kUsageError;
+      }
+      *flag = true;
+      continue;
+    }
+    const ValueOption* option = ValueOptionFor(arg);
+    if (!option) {
+      *error = "unknown option " + args[i];
+      return ParseOutcome::kUsageError;
+    }
+    if (!inline_value) {
+      if (i + 1 >= args.size()) {
+        *error = "option " + arg + " needs a value";
+        return ParseOutcome::kUsageError;
+      }
+      value = args[++i];
+    }
+    o.*(option->value) = value;
+    if (option->given) o.*(option->given) = true;
+  }
+  if (o.has_message && o.has_message_file) {
+    *error = "--message and --message-file cannot be combined";
+    return ParseOutcome::kUsageError;
+  }
+  if (positional.size() != 2) {
+    *error = "expected INPUT.zip and OUTPUT";
+    return ParseOutcome::kUsageError;
+  }
+  o.input = positional[0];
+  o.output = positional[1];
+  *options = o;
+  return ParseOutcome::kBuild;
+}

@@ -1,0 +1,61 @@
+#include "platform/host_text.h"
+#include "tools/builder/builder.h"
+#include "tools/raw_deflate.h"
+
+namespace {
+
+bool ToOem(const char* what, const std::string& utf8, size_t limit, std::string* oem, std::string* error) {
+  if (!Utf8ToCodePage(utf8, CodePage::Oem437, oem, /*strict=*/true)) {
+    *error = std::string(what) + " holds a character that code page 437 lacks (or is not UTF-8)";
+    return false;
+  }
+  if (oem->find('\0') != std::string::npos) {
+    *error = std::string(what) + " holds a NUL character";
+    return false;
+  }
+  if (oem->size() > limit) {
+    *error = std::string(what) + " is " + std::to_string(oem->size()) + " characters long, more than " +
+             std::to_string(limit);
+    return false;
+  }
+  return true;
+}
+
+void AppendString(const std::string& s, Bytes* out) {
+  out->insert(out->end(), s.begin(), s.end());
+  out->push_back(0);
+}
+
+}  // namespace
+
+bool SettingsPlainBlock(const SettingsTexts& texts, Bytes* plain, std::string* error) {
+  std::string folder, command, message;
+  if (!ToOem("folder", texts.folder, SETTINGS_FOLDER_LIMIT, &folder, error) ||
+      !ToOem("command", texts.command, SETTINGS_COMMAND_LIMIT, &command, error) ||
+      !ToOem("message", texts.message, SETTINGS_MESSAGE_LIMIT, &message, error))
+    return false;
+  plain->clear();
+  AppendString(folder, plain);
+  AppendString(command, plain);
+  AppendString("", plain);
+  AppendString(message, plain);
+  if (plain->size() > SETTINGS_BLOCK_LIMIT) {
+    *error = "settings block decodes to more than 1000 bytes";
+    return false;
+  }
+  return true;
+}
+
+bool EncodeSettingsBlock(const SettingsTexts& texts, Bytes* block, std::string* error) {
+  Bytes plain;
+  if (!SettingsPlainBlock(texts, &plain, error)) return false;
+  if (!DeflateRaw(plain, block)) {
+    *error = "compressing the settings block failed";
+    return false;
+  }
+  if (block->size() > SETTINGS_BLOCK_LIMIT) {
+    *error = "settings block compresses to more than 1000 bytes";
+    return false;
+  }
+  return true;
+}
