@@ -5,9 +5,10 @@
 //   in   hands over the rest of the current input block, or refills from the
 //        member's compressed data (never beyond it); 0 bytes ends the input,
 //        and inflateBack then stops with an error instead of reading on.
-//   out  is called with the whole window each time it fills, and with the
-//        final partial window once the last block has ended; a stream that
-//        fails passes nothing after its last full window.
+//   out  is called with the whole window each time it fills, and once more
+//        with what is left when inflateBack returns, ended well or not. Only
+//        full windows pass at once; the partial one waits for the result, so
+//        that a stream that fails passes nothing after its last full window.
 // The z_stream lives for one stream. An unwind from inside a flush leaves it
 // allocated, so the next stream releases what the previous one left.
 #include <cstring>
@@ -17,6 +18,7 @@
 
 static z_stream decoder;
 static bool decoderOpen;
+static uint32_t partialWindow;  // bytes of the last, partial window
 
 static voidpf AllocateForDecoder(voidpf, uInt items, uInt size) {
   unsigned long bytes = (unsigned long)items * size;
@@ -45,7 +47,11 @@ static unsigned FeedDecoder(void*, z_const unsigned char** next) {
 
 static int TakeDecoderOutput(void*, unsigned char* window, unsigned count) {
   (void)window;  // always inflateWindow
-  FlushWindow(count);
+  if (count == WINDOW_SIZE) {
+    FlushWindow(count);
+  } else {
+    partialWindow = count;
+  }
   return 0;
 }
 
@@ -83,7 +89,9 @@ int Inflate(void) {
   decoderOpen = true;
   decoder.next_in = Z_NULL;
   decoder.avail_in = 0;
+  partialWindow = 0;
   status = inflateBack(&decoder, FeedDecoder, nullptr, TakeDecoderOutput, nullptr);
+  if (status == Z_STREAM_END && partialWindow > 0) FlushWindow(partialWindow);
   if (status == Z_MEM_ERROR) {
     CloseDecoder();
     EngineFail(NOT_ENOUGH_MEMORY_TEXT);

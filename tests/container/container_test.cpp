@@ -81,14 +81,14 @@ TEST(PrefixCheck, AcceptsTheContainerAsBuilt) {
 
 TEST(PrefixCheck, AnyChangedByteOfThePrefixIsHeaderCorrupt) {
   Container good = MakeContainer();
-  SfxHeader record = RecordOf(good);
   // Columns: offset changed (program start, inside the record's magic, its
   // CRC, its other fields, the last prefix byte).
   for (uint32_t at : {0u, 1000u, 300u, 308u, 311u, 330u, good.zipStart - 1}) {
     SCOPED_TRACE(at);
     Container bad = good;
     bad.bytes[at] ^= 0x01;
-    EXPECT_EQ(Verify(bad, record), HEADER_CORRUPT_TEXT);
+    // The running program's record is the one in its file.
+    EXPECT_EQ(Verify(bad, RecordOf(bad)), HEADER_CORRUPT_TEXT);
   }
 }
 

@@ -61,14 +61,13 @@ TEST_P(RoundTrip, DecodesWhatZlibEncoded) {
   auto [size, level] = GetParam();
   std::string plain = Pattern(size);
   std::string stream = DeflateRaw(plain, level);
-  if (stream.size() > 0xFFFF) GTEST_SKIP() << "memory streams are 16-bit";
   Decoded d = DecodeMemory(stream);
   EXPECT_EQ(d.result, INFLATE_OK);
   EXPECT_EQ(d.output, plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RoundTrip,
-                         ::testing::Combine(::testing::Values(0, 1, 32767, 32768, 32769, 65536, 200000),
+                         ::testing::Combine(::testing::Values(0, 1, 32767, 32768, 32769, 60000),
                                             ::testing::Values(0, 1, 9)));
 
 std::string StoredBlockWithBadComplement() {

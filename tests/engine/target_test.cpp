@@ -43,7 +43,9 @@ TEST(PrefixTargetFolder, TargetPathTable) {
     strcpy(engine.memberName, c.name.c_str());
     bool extract = PrefixTargetFolder();
     EXPECT_EQ(extract, !c.target.empty());
-    if (extract) EXPECT_EQ(std::string(engine.memberName), c.target);
+    if (extract) {
+      EXPECT_EQ(std::string(engine.memberName), c.target);
+    }
   }
 }
 

@@ -30,19 +30,19 @@ std::string Dos(std::string path) {
   return path;
 }
 
-struct Run {
+struct RunResult {
   int code;
   std::string error;
   std::string tree;
 };
 
-Run Extract(const TempDir& dir, const std::string& archive, const std::string& folder = "out") {
+RunResult Extract(const TempDir& dir, const std::string& archive, const std::string& folder = "out") {
   std::string path = dir / "archive.zip";
   WriteFile(path, archive);
   StartEngine(path);
   strcpy(engine.targetFolder, (dir / folder).c_str());
   int code = RunExtractionRecorded();
-  Run run{code, engineRecord.error, ListTree(dir / folder)};
+  RunResult run{code, engineRecord.error, ListTree(dir / folder)};
   StopEngine();
   return run;
 }
@@ -63,7 +63,7 @@ TEST_P(MemberSizes, WritesExactBytesThroughFullBuffersAndRemainder) {
   std::string data = Pattern(c.size);
   ZipWriter zip;
   zip.Add(c.method == 8 ? DeflatedMember("f.bin", data) : StoredMember("f.bin", data));
-  Run run = Extract(dir, zip.Finish());
+  RunResult run = Extract(dir, zip.Finish());
   EXPECT_EQ(run.code, 0) << run.error;
   EXPECT_EQ(ReadFile(dir / "out/f.bin"), data);
   EXPECT_EQ(engineRecord.afterWrite, c.writes);
@@ -92,7 +92,7 @@ TEST(Walker, LargeMembersSurviveWindowWrapsAndBackReferences) {
   ZipWriter zip;
   zip.Add(DeflatedMember("big.bin", repeated));
   zip.Add(StoredMember("after.txt", "next"));
-  Run run = Extract(dir, zip.Finish());
+  RunResult run = Extract(dir, zip.Finish());
   ASSERT_EQ(run.code, 0) << run.error;
   EXPECT_EQ(ReadFile(dir / "out/big.bin"), repeated);
   EXPECT_EQ(ReadFile(dir / "out/after.txt"), "next");
@@ -106,14 +106,14 @@ TEST(Walker, DirectoryEntriesCreateNothingAndTheWalkStaysInStep) {
   zip.Add(folder);
   zip.Add(StoredMember("back\\", ""));
   zip.Add(StoredMember("a/b/c.txt", "abc"));
-  Run run = Extract(dir, zip.Finish("a comment"));
+  RunResult run = Extract(dir, zip.Finish("a comment"));
   ASSERT_EQ(run.code, 0) << run.error;
   EXPECT_EQ(run.tree, "a/\na/b/\na/b/c.txt\n");
 }
 
 TEST(Walker, EndRecordFirstExtractsNothing) {
   TempDir dir;
-  Run run = Extract(dir, ZipWriter().Finish("comment") + "trailing bytes are never read");
+  RunResult run = Extract(dir, ZipWriter().Finish("comment") + "trailing bytes are never read");
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.tree, "");
 }
@@ -130,7 +130,7 @@ TEST(Walker, DataDescriptorIsSkippedForExtractedAndSkippedMembers) {
   zip.Add(skipped);
   zip.Add(kept);
   zip.Add(StoredMember("last.txt", "end"));
-  Run run = Extract(dir, zip.Finish());
+  RunResult run = Extract(dir, zip.Finish());
   ASSERT_EQ(run.code, 0) << run.error;
   EXPECT_EQ(run.tree, "kept.txt\nlast.txt\n");
   EXPECT_FALSE(FileExists(dir / "outside.txt"));
@@ -151,9 +151,9 @@ std::string WithoutDescriptorSignature() {
   zip.Add(m);
   std::string bytes = zip.Finish();
   // A 12-byte descriptor: the 16-byte skip lands 4 bytes into the next record.
-  std::string descriptor = "\xAA\xBB\xCC\xDD\x03\0\0\0\x03\0\0\0";
+  std::string descriptor("\xAA\xBB\xCC\xDD\x03\0\0\0\x03\0\0\0", 12);
   size_t end = 30 + 5 + 3;
-  return bytes.substr(0, end) + std::string(descriptor, 12) + bytes.substr(end);
+  return bytes.substr(0, end) + descriptor + bytes.substr(end);
 }
 
 std::string SizesOnlyInDescriptor() {
@@ -222,9 +222,11 @@ TEST(Walker, FaultsAbortWithOneMessageAndKeepWhatWasWritten) {
   for (const FaultCase& c : kFaults) {
     SCOPED_TRACE(c.fault);
     TempDir dir;
-    Run run = Extract(dir, c.archive());
+    RunResult run = Extract(dir, c.archive());
     EXPECT_EQ(run.code, UNWIND_ABORT);
-    if (!c.error.empty()) EXPECT_EQ(run.error, c.error);
+    if (!c.error.empty()) {
+      EXPECT_EQ(run.error, c.error);
+    }
     EXPECT_EQ(run.tree, c.tree);
     EXPECT_EQ(engine.outputFile, 0);
   }
@@ -232,11 +234,11 @@ TEST(Walker, FaultsAbortWithOneMessageAndKeepWhatWasWritten) {
 
 TEST(Walker, FaultTextsNameTheFileAndTheNumbers) {
   TempDir dir;
-  Run crc = Extract(dir, BadCrc());
+  RunResult crc = Extract(dir, BadCrc());
   EXPECT_EQ(crc.error, "crc " + Dos(dir / "out/bad.txt") + " 3610a686 12345678");
   EXPECT_EQ(ReadFile(dir / "out/bad.txt"), "hello");
   TempDir dir2;
-  Run cut = Extract(dir2, Truncated());
+  RunResult cut = Extract(dir2, Truncated());
   EXPECT_EQ(cut.error, "read " + dir2.path() + "/archive.zip");
   EXPECT_EQ(ReadFile(dir2 / "out/cut.bin").size(), 4096u);  // full buffers only
 }
@@ -255,7 +257,7 @@ TEST(Walker, HostileNamesAreSkippedWithTheirData) {
   zip.Add(StoredMember("..a/b..c", "ok"));
   zip.Add(StoredMember("/abs/name", "abs"));
   zip.Add(StoredMember("C:/drive", "drive"));
-  Run run = Extract(dir, zip.Finish(), "deep/out");
+  RunResult run = Extract(dir, zip.Finish(), "deep/out");
   ASSERT_EQ(run.code, 0) << run.error;
   EXPECT_EQ(run.tree, "..a/\n..a/b..c\nC:/\nC:/drive\nabs/\nabs/name\n");
   EXPECT_FALSE(FileExists(dir / "deep/x"));
@@ -298,7 +300,7 @@ TEST(Walker, DeflateStreamEndingBeforeItsDataKeepsTheWalkInStep) {
   padded.data += std::string(3000, '\x55');  // behind the end of the stream
   zip.Add(padded);
   zip.Add(StoredMember("next.txt", "next"));
-  Run run = Extract(dir, zip.Finish());
+  RunResult run = Extract(dir, zip.Finish());
   ASSERT_EQ(run.code, 0) << run.error;
   EXPECT_EQ(ReadFile(dir / "out/padded.txt"), Pattern(6000));
   EXPECT_EQ(ReadFile(dir / "out/next.txt"), "next");
@@ -330,7 +332,7 @@ TEST(Walker, AFolderThatCannotBeCreatedIsReported) {
   WriteFile(dir / "blocker", "a file where a folder should be");
   ZipWriter zip;
   zip.Add(StoredMember("sub/x.txt", "x"));
-  Run run = Extract(dir, zip.Finish(), "blocker/out");
+  RunResult run = Extract(dir, zip.Finish(), "blocker/out");
   EXPECT_EQ(run.code, UNWIND_ABORT);
   EXPECT_EQ(run.error, "folder " + Dos(dir / "blocker/out"));
 }
@@ -340,7 +342,7 @@ TEST(Walker, AnOutputPathThatIsAFolderCannotBeCreated) {
   std::filesystem::create_directories(dir / "out/taken");
   ZipWriter zip;
   zip.Add(StoredMember("taken", "x"));
-  Run run = Extract(dir, zip.Finish());
+  RunResult run = Extract(dir, zip.Finish());
   EXPECT_EQ(run.code, UNWIND_ABORT);
   EXPECT_EQ(run.error, "create " + Dos(dir / "out/taken"));
 }

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/kernel.h"
+#include "tests/platform/test_support.h"
+
+namespace {
+
+// Waits for a started program to leave its file behind; the wait is only a
+// bound, nothing depends on how fast the program runs.
+std::string AwaitFile(const std::string& path) {
+  for (int i = 0; i < 1000 && !HostExists(path + ".done"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ReadHostFile(path);
+}
+
+void WriteScript(const std::string& path, const std::string& body, mode_t mode) {
+  WriteHostFile(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), mode);
+}
+
+class Exec : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The program records its arguments, one a line, in the file its last argument names.
+    WriteScript(dir.Join("record.sh"),
+                "out=\"\"\nfor a in \"$@\"; do out=\"$a\"; done\n"
+                ": > \"$out\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\n"
+                ": > \"$out.done\"\n",
+                0755);
+  }
+
+  ScratchDir dir;
+  ScopedCwd cwd{dir.path()};
+};
+
+TEST_F(Exec, StartsByNameInTheCurrentFolderWithQuotedArguments) {
+  UINT result = WinExec("record.sh plain \"two words\"  \"\" out1.txt", SW_SHOWNORMAL);
+  EXPECT_GT(result, 31u);
+  EXPECT_EQ("plain\ntwo words\n\nout1.txt\n", AwaitFile(dir.Join("out1.txt")));
+}
+
+TEST_F(Exec, StartsByDosPathAndFindsBareNamesOnPath) {
+  std::string dosPath = "C:" + dir.Join("record.sh");
+  for (char& c : dosPath) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_GT(WinExec((dosPath + " out2.txt").c_str(), SW_SHOW), 31u);
+  EXPECT_EQ("out2.txt\n", AwaitFile(dir.Join("out2.txt")));
+
+  mkdir(dir.Join("bin").c_str(), 0755);
+  WriteScript(dir.Join("bin/onpath"), "echo found > \"$1\"; : > \"$1.done\"\n", 0755);
+  ScopedEnv path("PATH", (dir.Join("bin") + ":/usr/bin:/bin").c_str());
+  EXPECT_GT(WinExec("onpath out3.txt", SW_SHOW), 31u);
+  EXPECT_EQ("found\n", AwaitFile(dir.Join("out3.txt")));
+}
+
+TEST_F(Exec, DosPathArgumentOfAnExistingFileArrivesAsHostPath) {
+  WriteHostFile(dir.Join("archive.exe"), "MZ");
+  std::string dosArchive = dir.Join("archive.exe");
+  for (char& c : dosArchive) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_GT(WinExec(("record.sh " + dosArchive + " \\no\\such\\file out4.txt").c_str(), SW_SHOW), 31u);
+  EXPECT_EQ(dir.Join("archive.exe") + "\n\\no\\such\\file\nout4.txt\n", AwaitFile(dir.Join("out4.txt")));
+}
+
+struct FailureCase {
+  const char* commandLine;
+  UINT result;  // WinExec's error code
+};
+
+TEST_F(Exec, FailuresAreReportedBelow32) {
+  WriteScript(dir.Join("noexec.sh"), "exit 0\n", 0644);
+  WriteHostFile(dir.Join("garbage"), "\x01\x02\x03\x04 not a program");
+  chmod(dir.Join("garbage").c_str(), 0755);
+  mkdir(dir.Join("adir").c_str(), 0755);
+  ScopedEnv path("PATH", "/nonexistent-folder");
+  const FailureCase cases[] = {
+      // commandLine                       result
+      {"no-such-program arg", 2},
+      {"\\no\\such\\folder\\prog.exe", 2},
+      {"", 2},
+      {"noexec.sh", 5},
+      {"adir", 5},
+      {"garbage", 11},  // exec itself refuses it: the failure comes back from the child
+  };
+  for (const FailureCase& c : cases) {
+    EXPECT_EQ(c.result, WinExec(c.commandLine, SW_SHOW)) << c.commandLine;
+  }
+}
+
+}  // namespace
