@@ -119,7 +119,7 @@ TEST_F(ShapesTest, PixelsConvertBetweenColorrefAndTheFramebuffer) {
   EXPECT_EQ(SetPixel(hdc_, 3, 4, RGB(255, 0, 0)), RGB(255, 0, 0));
   EXPECT_EQ(At(103, 54), 0xFF0000u);
   EXPECT_EQ(GetPixel(hdc_, 3, 4), RGB(255, 0, 0));
-  EXPECT_EQ(GetPixel(hdc_, 0, 0), RGB(0x30, 0x20, 0x10));
+  EXPECT_EQ(GetPixel(hdc_, 0, 0), RGB(0x10, 0x20, 0x30));
   EXPECT_EQ(GetPixel(hdc_, -1, 0), 0xFFFFFFFFu) << "outside the clip";
 }
 

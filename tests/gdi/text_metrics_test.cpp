@@ -130,7 +130,9 @@ TEST_P(FaceResolutionTest, ResolvesToAHostFile) {
   ASSERT_FALSE(file.empty());
   struct stat info;
   EXPECT_EQ(stat(file.c_str(), &info), 0) << file;
-  if (GetParam().sansSerif) EXPECT_EQ(file, GdiFontFile(reference));
+  if (GetParam().sansSerif) {
+    EXPECT_EQ(file, GdiFontFile(reference));
+  }
   DeleteObject(font);
   DeleteObject(reference);
 }
