@@ -1,7 +1,11 @@
 #include "platform/host_path.h"
 
 #include <cctype>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -120,4 +124,29 @@ std::string DosPathFromHost(const std::string& absoluteHostPath, CodePage page) 
     }
   }
   return InPage(absoluteHostPath, page);
+}
+
+std::string HostAbsolutePath(const std::string& hostPath) {
+  std::string full = hostPath;
+  if (full.empty() || full[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return hostPath;
+    full = std::string(cwd) + "/" + full;
+  }
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= full.size()) {
+    size_t slash = full.find('/', start);
+    if (slash == std::string::npos) slash = full.size();
+    std::string part = full.substr(start, slash - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = slash + 1;
+  }
+  std::string result;
+  for (const std::string& part : parts) result += "/" + part;
+  return result.empty() ? std::string("/") : result;
 }

@@ -57,7 +57,7 @@ TEST_F(Profile, LookupTable) {
       "quoted=\" kept \"\r\n\r\n[Extensions]\r\ntxt=notepad.exe ^.txt\r\nzip=C:\\UTIL\\PACKLY.EXE ^.zip\r\n"
       "[intl]\nsCountry=\u00C9sterreich\n");
   for (const LookupCase& c : kLookupCases) {
-    char buffer[100];
+    char buffer[101];
     std::memset(buffer, '#', sizeof buffer);
     int n = GetProfileString(c.section, c.key, c.defaultText, buffer, c.size);
     EXPECT_STREQ(c.expected, buffer) << c.section << "/" << c.key;

@@ -1,0 +1,13 @@
+// DOS date and time words against host time. The words are local time,
+// two-second steps, 1980 to 2107; host times outside are clamped to the ends.
+#ifndef PACKLY_PLATFORM_DOS_DOS_CLOCK_H
+#define PACKLY_PLATFORM_DOS_DOS_CLOCK_H
+
+#include <ctime>
+
+#include "platform/win16.h"
+
+void DosClockFromHost(time_t moment, WORD* time, WORD* date);
+time_t HostFromDosClock(WORD time, WORD date);
+
+#endif

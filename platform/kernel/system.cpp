@@ -1,0 +1,103 @@
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/host_path.h"
+#include "platform/kernel.h"
+
+namespace {
+
+constexpr HINSTANCE kInstance = 0x1F00;
+constexpr HMODULE kModule = 0x1F08;
+constexpr const char* kModuleName = "PL-SE-01";
+
+int argumentCount = 0;
+char** arguments = nullptr;
+UINT errorMode = 0;
+
+// The program's own file as the host names it.
+std::string SelfHostPath() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n > 0) return std::string(buffer, static_cast<size_t>(n));
+  if (arguments != nullptr && argumentCount > 0 && arguments[0] != nullptr) {
+    if (realpath(arguments[0], buffer) != nullptr) return buffer;
+    return HostAbsolutePath(arguments[0]);
+  }
+  return std::string();
+}
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+WORD VersionWord() {
+  const char* asked = std::getenv("PACKLY_SFX_WINVER");
+  if (asked == nullptr) return 0x0A03;
+  std::string v = asked;
+  if (v == "3.0" || v == "3.00" || v == "3") return 0x0003;
+  if (v == "3.95") return 0x5F03;
+  return 0x0A03;
+}
+
+}  // namespace
+
+void PlatformStart(int argc, char** argv) {
+  argumentCount = argc;
+  arguments = argv;
+}
+
+UINT SetErrorMode(UINT mode) {
+  UINT previous = errorMode;
+  errorMode = mode;
+  return previous;
+}
+
+UINT PlatformErrorMode(void) { return errorMode; }
+
+DWORD GetVersion(void) { return (DWORD{0x0500} << 16) | VersionWord(); }
+
+HINSTANCE PlatformInstance(void) { return kInstance; }
+
+int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  buffer[0] = '\0';
+  if (instance != 0 && instance != kInstance && instance != kModule) return 0;
+  std::string self = SelfHostPath();
+  if (self.empty()) return 0;
+  lstrcpyn(buffer, DosPathFromHost(self, CodePage::Oem437).c_str(), size);
+  return lstrlen(buffer);
+}
+
+HMODULE GetModuleHandle(LPCSTR name) {
+  if (name == nullptr || *name == '\0') return 0;
+  if (SameTextIgnoringCase(name, kModuleName)) return kModule;
+  std::string hostPath;
+  if (!HostPathFromDos(name, CodePage::Oem437, &hostPath)) return 0;
+  std::string self = SelfHostPath();
+  if (!self.empty() && SameTextIgnoringCase(HostAbsolutePath(hostPath), self)) return kModule;
+  return 0;
+}
+
+LPCSTR PlatformCommandLine(void) {
+  static std::string line;
+  line.clear();
+  for (int i = 1; i < argumentCount && arguments != nullptr; ++i) {
+    std::string ansi;
+    Utf8ToCodePage(arguments[i], CodePage::Ansi1252, &ansi);
+    bool quote = ansi.find(' ') != std::string::npos;
+    if (i > 1) line += ' ';
+    line += quote ? "\"" + ansi + "\"" : ansi;
+  }
+  return line.c_str();
+}
