@@ -260,6 +260,18 @@ TEST_F(BuilderOutput, OutputIsExecutableReplacesAnOldFileAndLeavesNoTemporary) {
   for (const std::string& name : names) EXPECT_EQ(name.find("packly-sfx-build"), std::string::npos) << name;
 }
 
+TEST_F(BuilderOutput, StubLargerThan64KB) {
+  stub_ = MakeFakeStub(200000, kRecordAt);
+  WriteBytes(stub_path_, stub_);
+  Bytes out = Build({"--message", "big"});
+  Record rec = RecordAt(out, kRecordAt);
+  EXPECT_EQ(rec.settings_offset, 200000u);
+  EXPECT_EQ(ReadLe32(&out[rec.zip_start]), 0x04034B50u);
+  RunResult unzip = RunCommand("unzip -t " + Quote(output_), dir_.path());
+  EXPECT_EQ(unzip.status, 0) << unzip.out << unzip.err;
+  EXPECT_EQ(unzip.out.find("warning"), std::string::npos) << unzip.out;
+}
+
 TEST_F(BuilderOutput, TheSampleArchiveBuildsAndTests) {
   input_ = std::string(PACKLY_SOURCE_DIR) + "/samples/demo.zip";
   Bytes out = Build({"--folder", "C:\\DEMO", "--message", "Packly demo"});

@@ -229,7 +229,6 @@ TEST_F(BuilderRefusals, BadStubs) {
   Bytes late = MakeFakeStub(33000, 32760);
   Bytes built = MakeFakeStub(3000, 1200);
   built[1200 + 12] = 0x40;
-  Bytes huge = MakeFakeStub(65600, 1200);
   Bytes plain(2000, 'x');
   // Columns: stub bytes, a part of the expected message.
   const struct {
@@ -238,7 +237,6 @@ TEST_F(BuilderRefusals, BadStubs) {
   } cases[] = {
       {late, "starts at 32760"},
       {built, "not in its delivered form"},
-      {huge, "exceed 65,535 bytes"},
       {plain, "stub has no header record"},
   };
   for (const auto& c : cases) {

@@ -42,8 +42,8 @@ bool BuildSelfExtractor(const BuildOptions& options, std::string* error) {
 
   Bytes prefix(stub);
   prefix.insert(prefix.end(), settings.begin(), settings.end());
-  // Both programs read the prefix with one read of a 16-bit count.
-  if (prefix.size() > 0xFFFF) return Fail(error, "stub and settings block exceed 65,535 bytes");
+  // The stub reads its prefix with 32-bit counts, so only 32 bits bound it.
+  if (prefix.size() >= 0xFFFFFFFFu) return Fail(error, "stub and settings block exceed 4 GB");
   RecordFields fields;
   fields.zip_start = (uint32_t)prefix.size();
   fields.settings_offset = settings.empty() ? 0 : (uint32_t)stub.size();
