@@ -51,6 +51,38 @@ const ValueOption* ValueOptionFor(const std::string& name) {
   return nullptr;
 }
 
+// The option at args[*i], "--name value" or "--name=value"; advances *i
+// past a separate value.
+bool ParseOption(const std::vector<std::string>& args, size_t* i, BuildOptions* o, std::string* error) {
+  std::string name = args[*i], value;
+  size_t equals = name.find('=');
+  bool inline_value = name.rfind("--", 0) == 0 && equals != std::string::npos;
+  if (inline_value) {
+    value = name.substr(equals + 1);
+    name = name.substr(0, equals);
+  }
+  if (bool* flag = FlagFor(name, o)) {
+    *flag = true;
+    if (inline_value) *error = "option " + name + " takes no value";
+    return !inline_value;
+  }
+  const ValueOption* option = ValueOptionFor(name);
+  if (!option) {
+    *error = "unknown option " + args[*i];
+    return false;
+  }
+  if (!inline_value) {
+    if (*i + 1 >= args.size()) {
+      *error = "option " + name + " needs a value";
+      return false;
+    }
+    value = args[++*i];
+  }
+  o->*(option->value) = value;
+  if (option->given) o->*(option->given) = true;
+  return true;
+}
+
 }  // namespace
 
 const char* UsageText(void) { return kUsage; }
@@ -68,46 +100,16 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, BuildOptions* 
   std::vector<std::string> positional;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
+    const std::string& arg = args[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
       positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg == "--") {
       options_ended = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") return ParseOutcome::kHelp;
-    std::string value;
-    bool inline_value = false;
-    size_t equals = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-      arg = arg.substr(0, equals);
-      inline_value = true;
-    }
-    if (bool* flag = FlagFor(arg, &o)) {
-      if (inline_value) {
-        *error = "option " + arg + " takes no value";
-        return ParseOutcome::kUsageError;
-      }
-      *flag = true;
-      continue;
-    }
-    const ValueOption* option = ValueOptionFor(arg);
-    if (!option) {
-      *error = "unknown option " + args[i];
+    } else if (arg == "--help" || arg == "-h") {
+      return ParseOutcome::kHelp;
+    } else if (!ParseOption(args, &i, &o, error)) {
       return ParseOutcome::kUsageError;
     }
-    if (!inline_value) {
-      if (i + 1 >= args.size()) {
-        *error = "option " + arg + " needs a value";
-        return ParseOutcome::kUsageError;
-      }
-      value = args[++i];
-    }
-    o.*(option->value) = value;
-    if (option->given) o.*(option->given) = true;
   }
   if (o.has_message && o.has_message_file) {
     *error = "--message and --message-file cannot be combined";
