@@ -74,9 +74,13 @@ class WindowDisplay : public DisplayBackend {
   bool IsHeadless() const override { return false; }
   Framebuffer& Screen() override { return framebuffer_.Screen(); }
 
-  void Present(const RECT&) override {
+  void Present(const RECT& changed) override {
     Framebuffer& screen = framebuffer_.Screen();
-    SDL_UpdateTexture(texture_, nullptr, screen.pixels, screen.width * 4);
+    SDL_Rect area{changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top};
+    SDL_Rect all{0, 0, screen.width, screen.height};
+    if (!SDL_IntersectRect(&area, &all, &area)) return;
+    const uint32_t* first = screen.pixels + static_cast<size_t>(area.y) * screen.width + area.x;
+    SDL_UpdateTexture(texture_, &area, first, screen.width * 4);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
@@ -125,8 +129,7 @@ class WindowDisplay : public DisplayBackend {
   bool ReadPixels(std::vector<uint32_t>* pixels, int* width, int* height) {
     SDL_GetRendererOutputSize(renderer_, width, height);
     pixels->assign(static_cast<size_t>(*width) * *height, 0);
-    // The back buffer is undefined after a present, so draw the frame again.
-    SDL_UpdateTexture(texture_, nullptr, framebuffer_.Screen().pixels, SCREEN_WIDTH * 4);
+    // The back buffer is undefined after a present, so draw the last presented frame again.
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels->data(), *width * 4) == 0;
