@@ -24,4 +24,8 @@ bool HostSelectDrive(char drive);  // false, and no change, for an unmapped driv
 // mapped drive that holds it.
 std::string DosPathFromHost(const std::string& absoluteHostPath, CodePage page);
 
+// A host path made absolute against the current folder, with "." and ".."
+// components and doubled slashes taken out by their text alone.
+std::string HostAbsolutePath(const std::string& hostPath);
+
 #endif

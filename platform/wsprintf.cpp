@@ -7,7 +7,7 @@ namespace {
 
 constexpr size_t kWin16Limit = 1024;  // USER never formats more than this
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool alternate = false;
   bool zero = false;
@@ -53,34 +53,34 @@ int ReadNumber(const char** p) {
 
 // Parses flags, width, precision and size after '%'; false when the
 // conversion is not one wsprintf knows.
-bool ParseSpec(const char** p, Spec* spec) {
+bool ParseConversion(const char** p, Conversion* conv) {
   for (;; ++*p) {
-    if (**p == '-') spec->left = true;
-    else if (**p == '#') spec->alternate = true;
-    else if (**p == '0') spec->zero = true;
+    if (**p == '-') conv->left = true;
+    else if (**p == '#') conv->alternate = true;
+    else if (**p == '0') conv->zero = true;
     else break;
   }
-  spec->width = ReadNumber(p);
+  conv->width = ReadNumber(p);
   if (**p == '.') {
     ++*p;
-    spec->precision = ReadNumber(p);
+    conv->precision = ReadNumber(p);
   }
   if (**p == 'l') {
-    spec->isLong = true;
+    conv->isLong = true;
     ++*p;
   }
-  spec->type = **p;
-  return std::strchr("diuxXcs", spec->type) != nullptr && spec->type != '\0';
+  conv->type = **p;
+  return std::strchr("diuxXcs", conv->type) != nullptr && conv->type != '\0';
 }
 
-void PutPadded(Output* out, const Spec& spec, const std::string& prefix, const std::string& digits) {
+void PutPadded(Output* out, const Conversion& conv, const std::string& prefix, const std::string& digits) {
   int length = static_cast<int>(prefix.size() + digits.size());
-  int pad = spec.width > length ? spec.width - length : 0;
-  if (spec.left) {
+  int pad = conv.width > length ? conv.width - length : 0;
+  if (conv.left) {
     out->Put(prefix.data(), prefix.size());
     out->Put(digits.data(), digits.size());
     out->Repeat(' ', pad);
-  } else if (spec.zero && spec.precision < 0) {
+  } else if (conv.zero && conv.precision < 0) {
     out->Put(prefix.data(), prefix.size());
     out->Repeat('0', pad);
     out->Put(digits.data(), digits.size());
@@ -103,12 +103,12 @@ std::string Digits(uint32_t value, unsigned base, bool upper, int precision) {
   return text;
 }
 
-void FormatNumber(Output* out, const Spec& spec, va_list* args) {
-  uint32_t raw = spec.isLong ? va_arg(*args, unsigned int) : static_cast<uint16_t>(va_arg(*args, int));
+void FormatNumber(Output* out, const Conversion& conv, va_list* args) {
+  uint32_t raw = conv.isLong ? va_arg(*args, unsigned int) : static_cast<uint16_t>(va_arg(*args, int));
   std::string prefix;
   uint32_t magnitude = raw;
-  if (spec.type == 'd' || spec.type == 'i') {
-    int32_t value = spec.isLong ? static_cast<int32_t>(raw) : static_cast<int16_t>(raw);
+  if (conv.type == 'd' || conv.type == 'i') {
+    int32_t value = conv.isLong ? static_cast<int32_t>(raw) : static_cast<int16_t>(raw);
     if (value < 0) {
       prefix = "-";
       magnitude = 0u - static_cast<uint32_t>(value);
@@ -116,23 +116,23 @@ void FormatNumber(Output* out, const Spec& spec, va_list* args) {
       magnitude = static_cast<uint32_t>(value);
     }
   }
-  bool hex = spec.type == 'x' || spec.type == 'X';
-  if (hex && spec.alternate) prefix = spec.type == 'x' ? "0x" : "0X";
-  PutPadded(out, spec, prefix, Digits(magnitude, hex ? 16 : 10, spec.type == 'X', spec.precision));
+  bool hex = conv.type == 'x' || conv.type == 'X';
+  if (hex && conv.alternate) prefix = conv.type == 'x' ? "0x" : "0X";
+  PutPadded(out, conv, prefix, Digits(magnitude, hex ? 16 : 10, conv.type == 'X', conv.precision));
 }
 
-void FormatText(Output* out, const Spec& spec, va_list* args) {
+void FormatText(Output* out, const Conversion& conv, va_list* args) {
   std::string text;
-  if (spec.type == 'c') {
+  if (conv.type == 'c') {
     text.assign(1, static_cast<char>(va_arg(*args, int)));
   } else {
     const char* s = va_arg(*args, const char*);
     if (s == nullptr) s = "(null)";
     size_t length = 0;
-    while (s[length] != '\0' && (spec.precision < 0 || length < static_cast<size_t>(spec.precision))) ++length;
+    while (s[length] != '\0' && (conv.precision < 0 || length < static_cast<size_t>(conv.precision))) ++length;
     text.assign(s, length);
   }
-  Spec plain = spec;
+  Conversion plain = conv;
   plain.precision = -1;
   PutPadded(out, plain, std::string(), text);
 }
@@ -155,18 +155,18 @@ int wvsprintfBounded(LPSTR buffer, size_t size, LPCSTR format, va_list args) {
     }
     const char* start = p;
     ++p;
-    Spec spec;
-    if (!ParseSpec(&p, &spec)) {
+    Conversion conv;
+    if (!ParseConversion(&p, &conv)) {
       // Unknown conversions are copied as written.
       const char* end = *p == '\0' ? p : p + 1;
       out.Put(start, static_cast<size_t>(end - start));
       p = end - 1;
       continue;
     }
-    if (spec.type == 'c' || spec.type == 's') {
-      FormatText(&out, spec, &own);
+    if (conv.type == 'c' || conv.type == 's') {
+      FormatText(&out, conv, &own);
     } else {
-      FormatNumber(&out, spec, &own);
+      FormatNumber(&out, conv, &own);
     }
   }
   va_end(own);

@@ -1,11 +1,9 @@
-#include <unistd.h>
-
 #include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/host/host_self.h"
 #include "platform/host_path.h"
 #include "platform/kernel.h"
 
@@ -18,18 +16,6 @@ constexpr const char* kModuleName = "PL-SE-01";
 int argumentCount = 0;
 char** arguments = nullptr;
 UINT errorMode = 0;
-
-// The program's own file as the host names it.
-std::string SelfHostPath() {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n > 0) return std::string(buffer, static_cast<size_t>(n));
-  if (arguments != nullptr && argumentCount > 0 && arguments[0] != nullptr) {
-    if (realpath(arguments[0], buffer) != nullptr) return buffer;
-    return HostAbsolutePath(arguments[0]);
-  }
-  return std::string();
-}
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -55,6 +41,7 @@ WORD VersionWord() {
 void PlatformStart(int argc, char** argv) {
   argumentCount = argc;
   arguments = argv;
+  HostSetArgumentZero(argc > 0 && argv != nullptr ? argv[0] : nullptr);
 }
 
 UINT SetErrorMode(UINT mode) {
@@ -73,7 +60,7 @@ int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = '\0';
   if (instance != 0 && instance != kInstance && instance != kModule) return 0;
-  std::string self = SelfHostPath();
+  std::string self = HostSelfPath();
   if (self.empty()) return 0;
   lstrcpyn(buffer, DosPathFromHost(self, CodePage::Oem437).c_str(), size);
   return lstrlen(buffer);
@@ -84,8 +71,10 @@ HMODULE GetModuleHandle(LPCSTR name) {
   if (SameTextIgnoringCase(name, kModuleName)) return kModule;
   std::string hostPath;
   if (!HostPathFromDos(name, CodePage::Oem437, &hostPath)) return 0;
-  std::string self = SelfHostPath();
+  std::string self = HostSelfPath();
+  std::string alias;
   if (!self.empty() && SameTextIgnoringCase(HostAbsolutePath(hostPath), self)) return kModule;
+  if (HostSelfAlias(hostPath, &alias)) return kModule;
   return 0;
 }
 

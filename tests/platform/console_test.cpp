@@ -1,8 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/dos.h"
 #include "platform/kernel.h"
@@ -103,6 +108,57 @@ TEST(Console, OneKeyTakesOneCharacterOnly) {
   EXPECT_EQ('N', key);
   EXPECT_EQ(4, n);
   EXPECT_STREQ("rest", rest);
+}
+
+// The typist waits until the terminal no longer waits for a whole line (or
+// gives up and ends the line, so that a failing read cannot hang), then
+// presses one key.
+TEST(Console, OneKeyPressOnATerminalWithoutEnter) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+  int savedIn = dup(STDIN_FILENO);
+  dup2(slave, STDIN_FILENO);
+  PipedDescriptor out(STDOUT_FILENO);
+  std::atomic<bool> sawRawMode{false};
+  auto typeKey = [&](const char* key) {
+    return std::thread([&, key] {
+      for (int i = 0; i < 1000; ++i) {
+        struct termios mode;
+        if (tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & ICANON) && !(mode.c_lflag & ECHO)) {
+          sawRawMode = true;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      std::string press = sawRawMode ? key : std::string(key) + "\n";
+      ssize_t ignored = write(master, press.data(), press.size());
+      (void)ignored;
+    });
+  };
+  std::thread typist = typeKey("\xC3\xBC");  // u diaeresis, two bytes of UTF-8
+  int key = DosReadKeyEcho();
+  typist.join();
+  bool firstRaw = sawRawMode;
+  sawRawMode = false;
+  std::thread enter = typeKey("\r");
+  int second = DosReadKeyEcho();
+  enter.join();
+  struct termios after;
+  tcgetattr(STDIN_FILENO, &after);
+  std::string echoed = out.Restore();
+  dup2(savedIn, STDIN_FILENO);
+  close(savedIn);
+  close(slave);
+  close(master);
+  EXPECT_TRUE(firstRaw);
+  EXPECT_TRUE(sawRawMode);
+  EXPECT_EQ(0x81, key);
+  EXPECT_EQ('\r', second);
+  EXPECT_EQ("\u00FC\r", echoed);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  EXPECT_TRUE(after.c_lflag & ECHO);
+  EXPECT_TRUE(after.c_iflag & ICRNL);
 }
 
 TEST(ConsoleDeathTest, TerminateEndsWithTheStatus) {

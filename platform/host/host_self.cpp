@@ -1,0 +1,43 @@
+#include "platform/host/host_self.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "platform/host_path.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+std::string argumentZero;
+
+}  // namespace
+
+void HostSetArgumentZero(const char* text) { argumentZero = text != nullptr ? text : ""; }
+
+std::string HostSelfPath() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n > 0) return std::string(buffer, static_cast<size_t>(n));
+  if (argumentZero.empty()) return std::string();
+  if (realpath(argumentZero.c_str(), buffer) != nullptr) return buffer;
+  return HostAbsolutePath(argumentZero);
+}
+
+bool HostSelfAlias(const std::string& hostPath, std::string* selfPath) {
+  std::string self = HostSelfPath();
+  if (self.empty()) return false;
+  std::string oem = DosPathFromHost(self, CodePage::Oem437);
+  std::string ansi = oem;
+  OemToAnsi(ansi.c_str(), ansi.data());
+  std::string wanted = HostAbsolutePath(hostPath);
+  for (const auto& [name, page] : {std::make_pair(oem, CodePage::Oem437), std::make_pair(ansi, CodePage::Ansi1252)}) {
+    std::string mapped;
+    if (HostPathFromDos(name.c_str(), page, &mapped) && HostAbsolutePath(mapped) == wanted && wanted != self) {
+      *selfPath = self;
+      return true;
+    }
+  }
+  return false;
+}
