@@ -88,8 +88,10 @@ void ReadLocalEntry(void) {
   LocalHeader& header = engine.localHeader;
   ReadEntryName(header.name_length, engine.memberName);
   SkipForward(header.extra_length);
-  if (header.name_length > 0 && IsSeparator(lastNameByte)) return;  // a directory entry
-  if (!engine.memberNameTooLong && PrepareTarget()) {
+  // A directory entry creates nothing; what data or descriptor it carries is
+  // skipped by its own lengths below, like any member not extracted.
+  bool directory = header.name_length > 0 && IsSeparator(lastNameByte);
+  if (!directory && !engine.memberNameTooLong && PrepareTarget()) {
     ExtractMember();
     if (engineHooks.memberDone) engineHooks.memberDone();
   }

@@ -25,6 +25,19 @@ FILES = {
 }
 
 
+def elf_sections(data):
+    """Section name -> (file offset, size), read from the ELF section headers."""
+    shoff, = struct.unpack_from("<Q", data, 0x28)
+    entsize, count, names = struct.unpack_from("<HHH", data, 0x3A)
+    headers = [struct.unpack_from("<IIQQQQ", data, shoff + i * entsize) for i in range(count)]
+    strtab = headers[names][4]
+    found = {}
+    for name, _type, _flags, _addr, offset, size in headers:
+        end = data.index(b"\0", strtab + name)
+        found[data[strtab + name:end].decode()] = (offset, size)
+    return found
+
+
 def info_zip(ws, name, *options, comment=None, files=FILES):
     src = ws / ("src-" + name)
     write_files(src, files)
@@ -187,13 +200,13 @@ class ConsoleFailures(unittest.TestCase):
         self.ws.close()
 
     def assert_fails(self, sfx, message, args=None, answer=b"y", as_user=False):
-        before = all_paths(self.ws.path)
+        outside = lambda: [p for p in all_paths(self.ws.path) if not p.startswith("out")]
+        before = outside()
         status, text = run_sfx(sfx, answer=answer, args=args if args is not None else [self.ws / "out"],
                                as_user=as_user)
         self.assertEqual(status, 1, text)
         self.assertTrue(text.endswith(message + "\n\n\n"), repr(text[-300:]))
-        after = [p for p in all_paths(self.ws.path) if not p.startswith("out")]
-        self.assertEqual(after, before)
+        self.assertEqual(outside(), before)
         return text
 
     def patched(self, change):
@@ -211,22 +224,28 @@ class ConsoleFailures(unittest.TestCase):
         return at, zip_start, settings
 
     def test_a_changed_prefix_byte_is_header_corrupt(self):
-        def flip(position):
-            def change(data):
-                at, zip_start, settings = self.record(data)
-                p = {"start": 0, "magic": at + 3, "crc": at + 9, "record": at + 20,
-                     "settings": settings + 1, "last": zip_start - 1, "middle": zip_start // 2}[position]
-                data[p] ^= 0x04
-            return change
+        # Bytes that the loader does not need, so that the program starts and
+        # its own check is what finds the change.
+        def position(data, where):
+            at, zip_start, settings = self.record(data)
+            sections = elf_sections(data)
+            return {"note name": at - 8, "magic": at + 3, "crc": at + 9, "total size": at + 25,
+                    "comment section": sections[".comment"][0] + sections[".comment"][1] // 2,
+                    "section headers": settings - 3, "settings block": settings + 1,
+                    "last prefix byte": zip_start - 1}[where]
 
-        for position in ["start", "magic", "crc", "record", "settings", "last", "middle"]:
-            with self.subTest(position):
-                sfx = self.patched(flip(position))
-                expected = "Internal error 3" if position == "magic" else HEADER_CORRUPT
-                self.assert_fails(sfx, expected)
+        for where in ["note name", "magic", "crc", "total size", "comment section", "section headers",
+                      "settings block", "last prefix byte"]:
+            with self.subTest(where):
+                def change(data):
+                    data[position(data, where)] ^= 0x04
+                sfx = self.patched(change)
+                self.assert_fails(sfx, "Internal error 3" if where == "magic" else HEADER_CORRUPT)
 
     def test_header_corrupt_also_when_help_was_asked_for(self):
-        sfx = self.patched(lambda d: d.__setitem__(5000, d[5000] ^ 1))
+        def change(data):
+            data[elf_sections(data)[".comment"][0] + 2] ^= 1
+        sfx = self.patched(change)
         self.assert_fails(sfx, HEADER_CORRUPT, args=["/?"])
 
     def test_a_file_cut_short(self):

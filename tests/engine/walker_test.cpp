@@ -105,6 +105,12 @@ TEST(Walker, DirectoryEntriesCreateNothingAndTheWalkStaysInStep) {
   folder.extra = "XXXX";
   zip.Add(folder);
   zip.Add(StoredMember("back\\", ""));
+  // Directory entries with data or a descriptor are skipped by their lengths.
+  ZipMember withDescriptor = StoredMember("streamed/", "");
+  withDescriptor.flags = 0x0008;
+  withDescriptor.descriptor = true;
+  zip.Add(withDescriptor);
+  zip.Add(StoredMember("carries data/", "stray bytes"));
   zip.Add(StoredMember("a/b/c.txt", "abc"));
   RunResult run = Extract(dir, zip.Finish("a comment"));
   ASSERT_EQ(run.code, 0) << run.error;

@@ -50,6 +50,7 @@ bool BuildSelfExtractor(const BuildOptions& options, std::string* error) {
   fields.end_record_offset = options.no_end_check ? 0 : fields.zip_start + layout.end_record;
   fields.total_size = layout.total_size;
   fields.option_flags = OptionFlags(options);
+  FillLocalSizesFromCentral(layout, &zip);
   if (!RebaseZip(layout, fields.zip_start, &zip, error)) return false;
   FillHeaderRecord(fields, record, &prefix);
 

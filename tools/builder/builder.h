@@ -43,6 +43,9 @@ struct ZipLayout {
 bool ReadZipLayout(const Bytes& zip, ZipLayout* layout, std::string* error);
 // Adds `base` to every local header offset and to the central directory offset.
 bool RebaseZip(const ZipLayout& layout, uint32_t base, Bytes* zip, std::string* error);
+// Copies CRC and sizes from the central directory into local headers that
+// left them to a data descriptor.
+void FillLocalSizesFromCentral(const ZipLayout& layout, Bytes* zip);
 
 // --- The settings block (settings_block.cpp) ---
 struct SettingsTexts {
