@@ -272,6 +272,8 @@ HFONT CreateFont(int16_t height, int16_t width, int16_t escapement, int16_t orie
 HBRUSH CreateSolidBrush(COLORREF color);
 HPEN CreatePen(int style, int width, COLORREF color);
 HGDIOBJ GetStockObject(int index);
+// For fonts: copies up to `count` bytes of the LOGFONT, returns the number copied.
+int GetObject(HGDIOBJ object, int count, void* buffer);
 // Returns the object of the same kind that was selected before, 0 on failure.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 // Stock objects are never deleted (TRUE); an object selected into a DC is not
@@ -307,6 +309,8 @@ int GetTextFace(HDC hdc, int count, LPSTR faceName);
 int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format);
 
 // ---- Shapes ----
+// FillRect and FrameRect also take a system colour index plus one as the
+// brush, as window classes give their background.
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
 void InvertRect(HDC hdc, const RECT* rect);
@@ -317,6 +321,11 @@ DWORD MoveTo(HDC hdc, int16_t x, int16_t y);  // previous position, x low word, 
 BOOL LineTo(HDC hdc, int16_t x, int16_t y);   // the end point itself is not drawn
 DWORD GetCurrentPosition(HDC hdc);
 BOOL Polyline(HDC hdc, const POINT* points, int count);
+#define ALTERNATE 1
+#define WINDING 2
+int SetPolyFillMode(HDC hdc, int mode);
+// Filled with the brush by the fill mode, outlined with the pen (closed).
+BOOL Polygon(HDC hdc, const POINT* points, int count);
 COLORREF SetPixel(HDC hdc, int16_t x, int16_t y, COLORREF color);
 COLORREF GetPixel(HDC hdc, int16_t x, int16_t y);  // 0xFFFFFFFF outside the clip
 BOOL PatBlt(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop);

@@ -193,6 +193,14 @@ BOOL DeleteObject(HGDIOBJ handle) {
   return TRUE;
 }
 
+int GetObject(HGDIOBJ handle, int count, void* buffer) {
+  FontObject* font = GdiFindFont(handle);
+  if (font == nullptr || buffer == nullptr || count <= 0) return 0;
+  int copied = count < static_cast<int>(sizeof(LOGFONT)) ? count : static_cast<int>(sizeof(LOGFONT));
+  std::memcpy(buffer, &font->logFont, static_cast<size_t>(copied));
+  return copied;
+}
+
 BOOL GdiGetLogFont(HFONT font, LOGFONT* logFont) {
   FontObject* object = GdiFindFont(font);
   if (object == nullptr || logFont == nullptr) return FALSE;
@@ -250,4 +258,10 @@ int SetROP2(HDC hdc, int mode) {
 int GetROP2(HDC hdc) {
   DcObject* dc = GdiFindDc(hdc);
   return dc == nullptr ? 0 : dc->attr.rop2;
+}
+
+int SetPolyFillMode(HDC hdc, int mode) {
+  DcObject* dc = GdiFindDc(hdc);
+  if (dc == nullptr || (mode != ALTERNATE && mode != WINDING)) return 0;
+  return Swap(&dc->attr.polyFillMode, mode);
 }

@@ -85,6 +85,7 @@ DcAttributes GdiDefaultAttributes() {
   attr.bkMode = OPAQUE;
   attr.textAlign = TA_LEFT | TA_TOP;
   attr.rop2 = R2_COPYPEN;
+  attr.polyFillMode = ALTERNATE;
   attr.curX = 0;
   attr.curY = 0;
   attr.clip = RECT{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};

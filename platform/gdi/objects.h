@@ -39,6 +39,7 @@ struct DcAttributes {
   int bkMode;
   UINT textAlign;
   int rop2;
+  int polyFillMode;
   int16_t curX;
   int16_t curY;
   RECT clip;  // screen coordinates

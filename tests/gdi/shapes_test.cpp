@@ -158,3 +158,49 @@ TEST_F(ShapesTest, EllipseStaysInItsBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// fill mode, whether the middle of a self-overlapping star is filled
+struct FillModeCase {
+  int mode;
+  bool middleFilled;
+};
+
+class PolygonTest : public ShapesTest, public ::testing::WithParamInterface<FillModeCase> {};
+
+TEST_P(PolygonTest, FillsInsideByTheModeAndOutlinesWithThePen) {
+  SelectObject(hdc_, GetStockObject(BLACK_BRUSH));
+  SelectObject(hdc_, GetStockObject(WHITE_PEN));
+  EXPECT_EQ(SetPolyFillMode(hdc_, GetParam().mode), ALTERNATE);
+  // A five-pointed star drawn in one stroke: its centre is wound twice.
+  POINT star[5] = {{50, 0}, {79, 90}, {2, 34}, {98, 34}, {21, 90}};
+  EXPECT_TRUE(Polygon(hdc_, star, 5));
+  RECT changed = Changed();
+  EXPECT_GE(changed.left, 102);
+  EXPECT_LE(changed.right, 199);
+  EXPECT_GE(changed.top, 50);
+  EXPECT_LE(changed.bottom, 141);
+  EXPECT_EQ(At(150, 100) == 0x000000u, GetParam().middleFilled);
+  EXPECT_EQ(At(150, 60), 0x000000u) << "inside a point of the star";
+  EXPECT_EQ(At(102, 51), kBackdrop) << "outside";
+  EXPECT_EQ(At(150, 50), 0xFFFFFFu) << "the outline";
+}
+
+// mode, middleFilled
+INSTANTIATE_TEST_SUITE_P(Modes, PolygonTest,
+                         ::testing::Values(FillModeCase{ALTERNATE, false}, FillModeCase{WINDING, true}));
+
+TEST_F(ShapesTest, GetObjectCopiesTheLogFont) {
+  HFONT font = MakeFont(-11, "Helv", FW_BOLD);
+  LOGFONT logFont;
+  EXPECT_EQ(GetObject(font, sizeof logFont, &logFont), 50);
+  EXPECT_EQ(logFont.lfHeight, -11);
+  EXPECT_EQ(logFont.lfWeight, FW_BOLD);
+  EXPECT_STREQ(logFont.lfFaceName, "Helv");
+  EXPECT_EQ(GetObject(font, 2, &logFont), 2);
+  EXPECT_EQ(GetObject(hdc_, sizeof logFont, &logFont), 0);
+  DeleteObject(font);
+}
+
+}  // namespace
