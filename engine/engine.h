@@ -54,6 +54,7 @@ struct EngineState {
   char* startupText;
   uint32_t zipStart;
   uint32_t totalSize;
+  uint16_t optionFlags;
 
   // The record being walked.
   LocalHeader localHeader;

@@ -1,0 +1,43 @@
+// Help, starting a command line, and handing the archive to the full Packly
+// utility that the system associates with ZIP files.
+#include <cstring>
+
+#include "container/container.h"
+#include "engine/engine.h"
+#include "platform/wsprintf.h"
+#include "win/windows_front_end.h"
+
+static void Inform(const char* text) { MessageBox(engine.dialogWindow, text, PRODUCT_TITLE, MB_OK); }
+
+void ShowHelp(void) {
+  char text[500];
+  wsprintf(text, MessageText(MSG_HELP), BaseName(engine.modulePath));
+  Inform(text);
+}
+
+int RunCommand(LPCSTR commandLine) {
+  if (WinExec(commandLine, SW_SHOWNORMAL) > 31) return 1;
+  char text[300];
+  wsprintf(text, MessageText(MSG_RUN_ERROR), commandLine);
+  Inform(text);
+  return 0;
+}
+
+int LaunchFullUtility(void) {
+  char association[PATH_BUFFER_SIZE];
+  bool found = GetKeyState(VK_SHIFT) >= 0 &&
+               GetProfileString(MessageText(MSG_EXTENSIONS), "zip", "", association, 261) > 0;
+  if (found) {
+    char* blank = strchr(association, ' ');
+    if (blank) *blank = '\0';
+    found = lstrcmpi(BaseName(association), MessageText(MSG_UTILITY_NAME)) != 0;
+  }
+  if (!found) {
+    Inform(MessageText(MSG_UTILITY_MISSING));
+    return 0;
+  }
+  // Room for the program and the archive's path, each as long as a path can be.
+  char command[2 * PATH_BUFFER_SIZE + 2];
+  wsprintf(command, "%s %s", association, engine.modulePath);
+  return RunCommand(command);
+}

@@ -1,0 +1,119 @@
+// The main dialog: what the archive will do, the folder to unzip to, the
+// options, and the buttons. The Unzip command is in unzip_command.cpp.
+#include <cstring>
+
+#include "container/container.h"
+#include "engine/engine.h"
+#include "platform/gdi.h"
+#include "platform/keyboard.h"
+#include "platform/wsprintf.h"
+#include "win/windows_front_end.h"
+
+char runLabel[100];
+
+static void CentreOnScreen(HWND dialog) {
+  RECT frame;
+  GetWindowRect(dialog, &frame);
+  int16_t x = (int16_t)((GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2);
+  int16_t y = (int16_t)((GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2);
+  SetWindowPos(dialog, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+static void SetTitleAndIntro(HWND dialog) {
+  char text[300];
+  wsprintf(text, MessageText(MSG_INTRO), BaseName(engine.modulePath));
+  SetDlgItemText(dialog, IDC_INTRO, text);
+  wsprintf(text, "%s [%s]", PRODUCT_TITLE, BaseName(engine.modulePath));
+  SetWindowText(dialog, text);
+  if (engine.optionFlags & SFXF_SETUP_CAPTION) SetWindowText(dialog, MessageText(MSG_SETUP));
+}
+
+// The value of the first environment string that begins with "TEMP=".
+static void TakeTempFromEnvironment(void) {
+  const char* temp = MessageText(MSG_TEMP_ENTRY);
+  for (const char* entry = GetDOSEnvironment(); *entry; entry += strlen(entry) + 1) {
+    if (CompareBytes(entry, temp, 5) != 0) continue;
+    // A value too long for the folder buffer is passed over like an empty one.
+    if (strlen(entry + 5) < PATH_BUFFER_SIZE - 1) strcpy(engine.targetFolder, entry + 5);
+    return;
+  }
+}
+
+static void ChooseFolder(HWND dialog) {
+  if (engine.targetFolder[0] != '\0') {
+    OemToAnsi(engine.targetFolder, engine.targetFolder);
+  } else {
+    TakeTempFromEnvironment();
+    if (engine.targetFolder[0] == '\0') {
+      GetWindowsDirectory(engine.targetFolder, 251);
+      strcat(engine.targetFolder, MessageText(MSG_TEMP_SUFFIX));
+    }
+  }
+  SetDlgItemText(dialog, IDC_FOLDER, engine.targetFolder);
+}
+
+static void SetUpRunWhenDone(HWND dialog) {
+  if (engine.runCommand[0] == '\0') {
+    ShowWindow(GetDlgItem(dialog, IDC_RUN_WHEN_DONE), SW_HIDE);
+    return;
+  }
+  OemToAnsi(engine.runCommand, engine.runCommand);
+  SendDlgItemMessage(dialog, IDC_RUN_WHEN_DONE, BM_SETCHECK, 1, 0);
+  lstrcpyn(runLabel, MessageText(MSG_RUN_LABEL), sizeof runLabel);
+  if (strlen(engine.runCommand) > 10) {
+    SetDlgItemText(dialog, IDC_COMMAND, engine.runCommand);
+  } else {
+    strcat(runLabel, engine.runCommand);
+  }
+  SetDlgItemText(dialog, IDC_RUN_WHEN_DONE, runLabel);
+}
+
+static BOOL InitialiseDialog(HWND dialog) {
+  CentreOnScreen(dialog);
+  SendDlgItemMessage(dialog, IDC_OVERWRITE, BM_SETCHECK, engine.overwriteAll ? 1 : 0, 0);
+  HWND meter = GetDlgItem(dialog, IDC_METER);
+  if (meter) ShowWindow(meter, SW_HIDE);
+  SetTitleAndIntro(dialog);
+  SendDlgItemMessage(dialog, IDC_FOLDER, EM_LIMITTEXT, 260, 0);
+  ChooseFolder(dialog);
+  engine.dialogWindow = dialog;
+  SetUpRunWhenDone(dialog);
+  if (engine.automaticMode) PostMessage(dialog, WM_COMMAND, IDOK, 0);
+  return TRUE;
+}
+
+static BOOL Command(HWND dialog, WPARAM id) {
+  switch (id) {
+    case IDOK:
+      UnzipCommand(dialog);
+      return FALSE;
+    case IDCANCEL:
+      EndDialog(dialog, 1);
+      return TRUE;
+    case IDC_HELP:
+      ShowHelp();
+      return FALSE;
+    case IDC_ABOUT:
+      MessageBox(dialog, MessageText(MSG_ABOUT), PRODUCT_TITLE, MB_OK);
+      return FALSE;
+    case IDC_RUN_UTILITY:
+      if (LaunchFullUtility()) EndDialog(dialog, 1);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+BOOL CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return InitialiseDialog(dialog);
+    case WM_COMMAND:
+      return Command(dialog, wParam);
+    case WM_TIMER:
+      MeterTimerTick(dialog);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,45 @@
+// The dialog program's per-member steps: files the system has loaded are
+// skipped, existing files asked about, output files created by ANSI path.
+#include <cstring>
+
+#include "container/container.h"
+#include "engine/engine.h"
+#include "platform/keyboard.h"
+#include "platform/wsprintf.h"
+#include "win/windows_front_end.h"
+
+bool CheckInUse(const char* targetPath) {
+  if (!engine.onWindows310 && !engine.onWindows395) return false;
+  HMODULE module = GetModuleHandle(targetPath);
+  if (!module) return false;
+  char loaded[PATH_BUFFER_SIZE];
+  GetModuleFileName(module, loaded, 260);
+  if (lstrcmpi(loaded, targetPath) != 0) return false;
+  char text[300];
+  wsprintf(text, MessageText(MSG_IN_USE), targetPath);
+  if (MessageBox(engine.dialogWindow, text, PRODUCT_TITLE, MB_OKCANCEL) == IDCANCEL) {
+    Throw(&abortPoint, UNWIND_CANCEL);
+  }
+  return true;
+}
+
+bool ConfirmOverwrite(void) {
+  if (engine.overwriteAll) return true;
+  if (!TargetExists()) return true;
+  OemToAnsi(engine.memberName, engine.ansiTargetPath);
+  char text[120];
+  wsprintf(text, MessageText(MSG_OVERWRITE), engine.ansiTargetPath);
+  switch (MessageBox(engine.dialogWindow, text, PRODUCT_TITLE, MB_YESNOCANCEL)) {
+    case IDYES: return true;
+    case IDCANCEL: Throw(&abortPoint, UNWIND_CANCEL);
+    default: return false;  // No, or a box that could not be shown
+  }
+}
+
+bool CreateOutputFile(void) {
+  OemToAnsi(engine.memberName, engine.ansiTargetPath);
+  HFILE file = _lcreat(engine.ansiTargetPath, 0);
+  if (file == HFILE_ERROR) return false;
+  engine.outputFile = file;
+  return true;
+}

@@ -1,0 +1,81 @@
+// The dialog program's main routine: container start-up, the 3-D look, the
+// meter class, the startup message, the command line, the modal dialog and
+// shutdown. An error during start-up unwinds to the point set here and ends
+// the program without a dialog.
+#include <cstring>
+
+#include "container/container.h"
+#include "engine/engine.h"
+#include "platform/kernel.h"
+#include "platform/keyboard.h"
+#include "win/windows_front_end.h"
+
+static void ReadVersion(void) {
+  WORD version = LOWORD(GetVersion());
+  engine.onWindows310 = version == 0x0A03;
+  engine.onWindows395 = version == 0x5F03;
+}
+
+void InitContainer(void) {
+  const SfxHeader& header = RunningHeader();
+  BuildCrcTable();
+  OpenSelf();
+  VerifyPrefix(header, HeaderPrefixCrc(header), HeaderZipStart(header));
+  if (!AllocateWorkBuffers()) ReportHeaderCorrupt();
+  LoadMessageTable();
+  LoadArchiveSettings(HeaderSettingsOffset(header), HeaderZipStart(header));
+  CheckEndRecord(HeaderEndRecordOffset(header), MessageText(MSG_END_RECORD));
+  engine.zipStart = HeaderZipStart(header);
+  engine.totalSize = HeaderTotalSize(header);
+  engine.optionFlags = HeaderOptionFlags(header);
+}
+
+void ReleaseAll(void) {
+  ReleaseWorkBuffers();
+  if (engine.selfFile != 0) {
+    _lclose(engine.selfFile);
+    engine.selfFile = 0;
+  }
+  if (engine.outputFile != 0) {
+    _lclose(engine.outputFile);
+    engine.outputFile = 0;
+  }
+}
+
+static void ShowStartupText(void) {
+  if (!engine.startupText) return;
+  MessageBox(0, engine.startupText, PRODUCT_TITLE, MB_OK);
+  LocalFree(engine.startupText);
+  engine.startupText = nullptr;
+}
+
+static void RunMainDialog(HINSTANCE instance) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1024);
+  if (!block) return;
+  void* copy = GlobalLock(block);
+  if (copy) {
+    memcpy(copy, MessageText(DIALOG_TEMPLATE_ENTRY), DIALOG_TEMPLATE_SIZE);
+    GlobalUnlock(block);
+    DialogBoxIndirect(instance, block, 0, MainDialogProc);
+  }
+  GlobalFree(block);
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  ReadVersion();
+  GetModuleFileName(instance, engine.modulePath, PATH_BUFFER_SIZE - 1);
+  OemToAnsi(engine.modulePath, engine.modulePath);
+  InstallWindowHooks();
+  if (Catch(&abortPoint) != 0) return 0;
+  InitContainer();
+  Setup3dControls(engine.optionFlags & SFXF_CTL3D, instance);
+  engine.overwriteAll = (uint8_t)(engine.optionFlags & SFXF_OVERWRITE);
+  RegisterMeterClass(instance);
+  ShowStartupText();
+  ParseCommandLine(commandLine);
+  RunMainDialog(instance);
+  Setup3dControls(FALSE, instance);
+  ReleaseAll();
+  return 0;
+}

@@ -1,0 +1,112 @@
+// The dialog front end: start-up and unwinding, the main dialog, the
+// progress meter, the command line, help and launching, abort polling.
+//
+//   win_main.cpp        WinMain, InitContainer, ReleaseAll
+//   fatal_error.cpp     FatalError and the engine's hooks for the dialog
+//   ctl3d.cpp           Setup3dControls
+//   main_dialog.cpp     MainDialogProc: initialisation, commands, timer tick
+//   unzip_command.cpp   the Unzip command
+//   member_questions.cpp  CheckInUse, ConfirmOverwrite, CreateOutputFile
+//   status.cpp          ShowUnzippingStatus, FormatStatusText, meter progress
+//   meter.cpp           RegisterMeterClass, MeterWndProc, SelectMeterFont
+//   command_line.cpp    ParseCommandLine
+//   launch.cpp          ShowHelp, RunCommand, LaunchFullUtility
+//   abort_poll.cpp      PollForAbort, SetStandardCursor
+//   change_folder.cpp   ChangeToFolder
+#ifndef PACKLY_WIN_WINDOWS_FRONT_END_H
+#define PACKLY_WIN_WINDOWS_FRONT_END_H
+
+#include "platform/user.h"
+#include "platform/win16.h"
+
+#define PRODUCT_TITLE "Packly Self-Extractor"
+
+// Window table entries.
+#define MSG_SETUP 0
+#define MSG_AUTO 1
+#define MSG_ABORT_QUESTION 2
+#define MSG_IN_USE 3
+#define MSG_UNZIP_ABORTED 4
+#define MSG_RUN_ERROR 5
+#define MSG_CHANGE_FOLDER_ERROR 6
+#define MSG_OVERWRITE 7
+#define MSG_NO_FOLDER 8
+#define MSG_TEMP_SUFFIX 10
+#define MSG_TEMP_ENTRY 11
+#define MSG_RESULT 12
+#define MSG_INTRO 13
+#define MSG_UTILITY_NAME 14
+#define MSG_EXTENSIONS 15
+#define MSG_RUN_LABEL 16
+#define MSG_ABOUT 17
+#define MSG_UTILITY_MISSING 18
+#define MSG_CANT_CREATE 19
+#define MSG_UNSUPPORTED 20
+#define MSG_BAD_CRC 21
+#define MSG_INVALID_HEADER 22
+#define MSG_CANT_CREATE_FOLDER 23
+#define MSG_UNZIPPING 24
+#define MSG_WRITE_ERROR 25
+#define MSG_READ_ERROR 26
+#define MSG_SEEK_ERROR 27
+#define MSG_HELP 28
+#define MSG_END_RECORD 29
+
+// Dialog controls.
+#define IDC_INTRO 101
+#define IDC_OVERWRITE 102
+#define IDC_COMMAND 103
+#define IDC_HELP 104
+#define IDC_FOLDER_LABEL 105
+#define IDC_FOLDER 106
+#define IDC_STATUS 109
+#define IDC_RUN_WHEN_DONE 111
+#define IDC_ABOUT 112
+#define IDC_RUN_UTILITY 113
+#define IDC_METER 201
+
+// Meter messages.
+#define MTR_SETRANGE 0x400
+#define MTR_GETRANGE 0x401
+#define MTR_SETPOS 0x402
+#define MTR_GETPOS 0x403
+
+#define STATUS_TEXT_SIZE 100
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+void InitContainer(void);
+void Setup3dControls(BOOL enable, HINSTANCE instance);
+void ReleaseAll(void);
+[[noreturn]] void FatalError(const char* text);
+void InstallWindowHooks(void);
+
+BOOL CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void UnzipCommand(HWND dialog);
+void MeterTimerTick(HWND dialog);
+int ChangeToFolder(const char* path);
+
+bool CheckInUse(const char* targetPath);
+bool ConfirmOverwrite(void);
+bool CreateOutputFile(void);
+void ShowUnzippingStatus(void);
+void FormatStatusText(char (&text)[STATUS_TEXT_SIZE]);
+void CountMeterProgress(uint16_t count);
+
+void RegisterMeterClass(HINSTANCE instance);
+LRESULT CALLBACK MeterWndProc(HWND meter, UINT message, WPARAM wParam, LPARAM lParam);
+HFONT SelectMeterFont(HDC dc, HFONT font, BOOL create);
+
+void ParseCommandLine(LPSTR commandLine);
+
+void ShowHelp(void);
+int RunCommand(LPCSTR commandLine);
+int LaunchFullUtility(void);
+
+int PollForAbort(void);
+void SetStandardCursor(LPCSTR cursor);
+
+extern UINT meterTimer;
+extern char runLabel[100];
+extern BOOL ctl3dRegistered;
+
+#endif
