@@ -11,13 +11,19 @@ static Ctl3dCall ctl3dAutoSubclass;
 static Ctl3dCall ctl3dRegister;
 static Ctl3dCall ctl3dUnregister;
 
+// Entry points come back untyped; going through void(*)() is the cast that
+// says so on purpose.
+static Ctl3dCall EntryPoint(HINSTANCE library, LPCSTR name) {
+  return reinterpret_cast<Ctl3dCall>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
 static bool LoadCtl3d(void) {
   HINSTANCE library = LoadLibrary("CTL3DV2.DLL");
   if (library < 32) library = LoadLibrary("CTL3D.DLL");
   if (library < 32) return false;
-  ctl3dAutoSubclass = (Ctl3dCall)GetProcAddress(library, "Ctl3dAutoSubclass");
-  ctl3dRegister = (Ctl3dCall)GetProcAddress(library, "Ctl3dRegister");
-  ctl3dUnregister = (Ctl3dCall)GetProcAddress(library, "Ctl3dUnregister");
+  ctl3dAutoSubclass = EntryPoint(library, "Ctl3dAutoSubclass");
+  ctl3dRegister = EntryPoint(library, "Ctl3dRegister");
+  ctl3dUnregister = EntryPoint(library, "Ctl3dUnregister");
   return ctl3dAutoSubclass && ctl3dRegister && ctl3dUnregister;
 }
 
