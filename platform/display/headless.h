@@ -6,7 +6,7 @@
 // Keys: a key press is KeyDown, then a Text event when the key gives a
 // character, then KeyUp. Text events carry printable characters and also '\r'
 // (VK_RETURN), '\t' (VK_TAB), '\b' (VK_BACK) and 0x1B (VK_ESCAPE), as the
-// window backend sends them.
+// window backend sends them (it also sends Ctrl+letter as 0x01..0x1A).
 #ifndef PACKLY_PLATFORM_DISPLAY_HEADLESS_H
 #define PACKLY_PLATFORM_DISPLAY_HEADLESS_H
 

@@ -188,7 +188,10 @@ class WindowDisplay : public DisplayBackend {
     Push(event);
     // SDL gives no text for these keys; Windows gives them characters.
     char control = SdlControlChar(vk);
-    if (k.type == SDL_KEYDOWN && control != 0 && (k.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0) {
+    bool ctrl = (k.keysym.mod & KMOD_CTRL) != 0, alt = (k.keysym.mod & KMOD_ALT) != 0;
+    if (ctrl && !alt && vk >= 'A' && vk <= 'Z') control = static_cast<char>(vk - 'A' + 1);
+    else if (ctrl || alt) control = 0;
+    if (k.type == SDL_KEYDOWN && control != 0) {
       InputEvent text{};
       text.kind = InputKind::Text;
       text.ansiChar = control;

@@ -61,7 +61,7 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, WindowShowsTheFramebufferScaled) {
   ASSERT_TRUE(WindowDisplayAvailable());
   SetDisplayTitle("Packly Self-Extractor");
-  ASSERT_TRUE(OpenDisplay("window"));
+  ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
   DisplayBackend* display = ActiveDisplay();
   EXPECT_FALSE(display->IsHeadless());
   EXPECT_EQ(WindowDisplayScale(), 2) << "1280 x 960 fits 1920 x 1200, 1920 x 1440 does not";
@@ -93,7 +93,7 @@ TEST_F(WindowTest, WindowShowsTheFramebufferScaled) {
 }
 
 TEST_F(WindowTest, SdlInputBecomesInputEventsInScreenPixels) {
-  ASSERT_TRUE(OpenDisplay("window"));
+  ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
   Drain();
   SDL_Event e;
   SDL_zero(e);
@@ -110,6 +110,12 @@ TEST_F(WindowTest, SdlInputBecomesInputEventsInScreenPixels) {
   e.key.state = SDL_PRESSED;
   SDL_PushEvent(&e);
   SDL_zero(e);
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_c;
+  e.key.keysym.mod = KMOD_LCTRL;
+  e.key.state = SDL_PRESSED;
+  SDL_PushEvent(&e);
+  SDL_zero(e);
   e.type = SDL_TEXTINPUT;
   SDL_strlcpy(e.text.text, "\xC3\xA9", sizeof e.text.text);
   SDL_PushEvent(&e);
@@ -121,7 +127,7 @@ TEST_F(WindowTest, SdlInputBecomesInputEventsInScreenPixels) {
   for (InputEvent event : Drain()) {
     if (event.kind != InputKind::MouseMove) events.push_back(event);
   }
-  ASSERT_EQ(events.size(), 5u);
+  ASSERT_EQ(events.size(), 7u);
   EXPECT_EQ(events[0].kind, InputKind::ButtonDown);
   EXPECT_EQ(events[0].x, 200);
   EXPECT_EQ(events[0].y, 101);
@@ -131,13 +137,17 @@ TEST_F(WindowTest, SdlInputBecomesInputEventsInScreenPixels) {
   EXPECT_EQ(events[1].virtualKey, 0x0D);
   EXPECT_EQ(events[2].kind, InputKind::Text);
   EXPECT_EQ(events[2].ansiChar, '\r');
-  EXPECT_EQ(events[3].kind, InputKind::Text);
-  EXPECT_EQ(events[3].ansiChar, '\xE9');
-  EXPECT_EQ(events[4].kind, InputKind::Close);
+  EXPECT_EQ(events[3].kind, InputKind::KeyDown);
+  EXPECT_EQ(events[3].virtualKey, 'C');
+  EXPECT_EQ(events[4].kind, InputKind::Text);
+  EXPECT_EQ(events[4].ansiChar, 0x03) << "Ctrl+C";
+  EXPECT_EQ(events[5].kind, InputKind::Text);
+  EXPECT_EQ(events[5].ansiChar, '\xE9');
+  EXPECT_EQ(events[6].kind, InputKind::Close);
 }
 
 TEST_F(WindowTest, ClipboardCarriesAnsiTextAsUtf8) {
-  ASSERT_TRUE(OpenDisplay("window"));
+  ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
   ActiveDisplay()->SetClipboardText("C:\\Caf\xE9");
   EXPECT_EQ(ActiveDisplay()->ClipboardText(), "C:\\Caf\xE9");
   ActiveDisplay()->SetCursorShape(CursorShape::Wait);

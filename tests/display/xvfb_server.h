@@ -2,8 +2,8 @@
 #ifndef PACKLY_TESTS_DISPLAY_XVFB_SERVER_H
 #define PACKLY_TESTS_DISPLAY_XVFB_SERVER_H
 
+#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,24 +26,30 @@ class XvfbServer {
     return std::string();
   }
 
-  // Starts Xvfb on the first free display from :97 with one screen of the size given.
+  // Starts Xvfb with one screen of the size given. Xvfb picks a free display
+  // number itself and reports it when it is ready, so that tests running at
+  // the same time never share or race for a server.
   bool Start(const char* screenSize) {
     std::string program = Program();
-    if (program.empty()) return false;
-    for (int number = 97; number < 130; ++number) {
-      std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-      if (access(lock.c_str(), F_OK) == 0) continue;
-      display_ = ":" + std::to_string(number);
-      pid_ = fork();
-      if (pid_ == 0) {
-        execl(program.c_str(), program.c_str(), display_.c_str(), "-screen", "0", screenSize, "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      if (WaitForSocket(number)) return true;
-      Stop();
+    int fds[2];
+    if (program.empty() || pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screenSize, "-nolisten",
+            "tcp", static_cast<char*>(nullptr));
+      _exit(127);
     }
-    return false;
+    close(fds[1]);
+    std::string number = ReadNumber(fds[0]);
+    close(fds[0]);
+    if (number.empty()) {
+      Stop();
+      return false;
+    }
+    display_ = ":" + number;
+    return true;
   }
 
   const std::string& Display() const { return display_; }
@@ -59,19 +65,21 @@ class XvfbServer {
   ~XvfbServer() { Stop(); }
 
  private:
-  bool WaitForSocket(int number) {
-    std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    for (int i = 0; i < 200; ++i) {
-      struct stat info;
-      if (stat(socket.c_str(), &info) == 0) return true;
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
+  // The display number Xvfb writes once it accepts connections; "" after 20 s.
+  static std::string ReadNumber(int fd) {
+    std::string number;
+    for (int waited = 0; waited < 200;) {
+      struct pollfd ready = {fd, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) {
+        ++waited;
+        continue;
       }
-      usleep(50 * 1000);
+      char c;
+      if (read(fd, &c, 1) != 1) return std::string();
+      if (c == '\n') return number;
+      number.push_back(c);
     }
-    return false;
+    return std::string();
   }
 
   pid_t pid_ = -1;
