@@ -9,7 +9,7 @@
 //   objects         fonts, brushes, pens, stock objects, SelectObject, DeleteObject
 //   attributes      colours, background mode, text alignment, ROP2, clipping
 //   text            TextOut, ExtTextOut, GetTextExtent, GetTextMetrics, DrawText
-//   shapes          FillRect, FrameRect, Rectangle, Ellipse, lines, pixels,
+//   shapes          FillRect, FrameRect, Rectangle, Ellipse, Polygon, lines, pixels,
 //                   PatBlt, InvertRect, DrawFocusRect
 //   system colours  GetSysColor (Windows 3.1 defaults) and their brushes
 //

@@ -1,5 +1,6 @@
-// Run with FONTCONFIG_FILE naming a configuration without any font folder:
-// every font falls back to the built-in bitmap font and text is still drawn.
+// Run with FONTCONFIG_FILE naming a configuration without any font folder, or
+// with PACKLY_SFX_FONT=builtin: every font is the built-in bitmap font and text
+// is still drawn.
 #include <cstdlib>
 #include <string>
 
@@ -7,10 +8,19 @@
 
 namespace {
 
-TEST_F(ScreenTest, FontsFallBackToTheBuiltInFontAndDraw) {
+// Leaves the font choice as the environment made it.
+class NoFontTest : public ScreenTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(OpenDisplay("headless")); }
+  void TearDown() override { CloseDisplay(); }
+};
+
+TEST_F(NoFontTest, FontsFallBackToTheBuiltInFontAndDraw) {
   const char* config = std::getenv("FONTCONFIG_FILE");
-  ASSERT_NE(config, nullptr) << "this test runs under an empty fontconfig configuration";
-  ASSERT_NE(std::string(config).find("empty-fonts.conf"), std::string::npos);
+  const char* choice = std::getenv("PACKLY_SFX_FONT");
+  bool noFonts = config != nullptr && std::string(config).find("empty-fonts.conf") != std::string::npos;
+  bool forced = choice != nullptr && std::string(choice) == "builtin";
+  ASSERT_TRUE(noFonts || forced) << "this test runs without font files or with the built-in font forced";
   HDC hdc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   for (const char* face : {"MS Sans Serif", "Helv", "System", "Courier", ""}) {
     HFONT font = MakeFont(-11, face);
