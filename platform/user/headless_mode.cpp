@@ -1,0 +1,121 @@
+#include "platform/user/headless_mode.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "platform/display.h"
+#include "platform/gdi.h"
+#include "platform/host_text.h"
+#include "platform/user/headless_driver.h"
+#include "platform/user/internal.h"
+#include "platform/user/message_queue.h"
+
+namespace user {
+namespace {
+
+struct HeadlessState {
+  bool answersRead = false;
+  std::vector<std::string> answers;
+  size_t nextAnswer = 0;
+  int snapshots = 0;
+  std::function<bool()> hook;
+};
+
+HeadlessState& State() {
+  static HeadlessState state;
+  return state;
+}
+
+void ReadAnswers(HeadlessState& s) {
+  if (s.answersRead) return;
+  s.answersRead = true;
+  const char* list = getenv("PACKLY_SFX_ANSWERS");
+  std::string word;
+  for (const char* p = list ? list : ""; ; ++p) {
+    if (*p == ',' || *p == 0) {
+      size_t first = word.find_first_not_of(" \t"), last = word.find_last_not_of(" \t");
+      std::string trimmed = first == std::string::npos ? "" : word.substr(first, last - first + 1);
+      for (char& c : trimmed) c = (char)tolower((unsigned char)c);
+      if (!trimmed.empty() || *p == ',') s.answers.push_back(trimmed);
+      word.clear();
+      if (*p == 0) break;
+    } else {
+      word.push_back(*p);
+    }
+  }
+}
+
+void WriteError(const std::string& utf8) {
+  fwrite(utf8.data(), 1, utf8.size(), stderr);
+  fflush(stderr);
+}
+
+}  // namespace
+
+bool HeadlessProcessMode() {
+  const char* mode = getenv("PACKLY_SFX_DISPLAY");
+  return mode && strcmp(mode, "headless") == 0;
+}
+
+std::string NextHeadlessAnswer() {
+  HeadlessState& s = State();
+  ReadAnswers(s);
+  return s.nextAnswer < s.answers.size() ? s.answers[s.nextAnswer++] : "";
+}
+
+void HeadlessSnapshot(const char* kind) {
+  const char* folder = getenv("PACKLY_SFX_SNAPSHOT_DIR");
+  DisplayBackend* display = Display();
+  if (!folder || !*folder || !display) return;
+  GdiFlush();
+  char name[64];
+  snprintf(name, sizeof name, "/%03d-%s.png", ++State().snapshots, kind);
+  SaveFramebufferPng(display->Screen(), std::string(folder) + name);
+}
+
+void HeadlessDialogEnded(HWND dialog) {
+  MSG msg;
+  for (int i = 0; i < 1000 && PeekMessage(&msg, 0, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessage(&msg);
+  (void)dialog;
+  HeadlessSnapshot("dialog-end");
+}
+
+void WriteMessageBoxOpened(const std::string& title, const std::string& text, const std::vector<std::string>& words,
+                           size_t defaultIndex) {
+  if (!HeadlessProcessMode()) return;
+  std::string block = "[MessageBox] " + title + "\n";
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    block += "> " + line + "\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  block += "[Buttons]";
+  for (size_t i = 0; i < words.size(); ++i) block += (i == defaultIndex ? " *" : " ") + words[i];
+  block += "\n";
+  WriteError(CodePageToUtf8(block, CodePage::Ansi1252));
+}
+
+void WriteMessageBoxAnswer(const std::string& word) {
+  if (HeadlessProcessMode()) WriteError("[Answer] " + word + "\n\n");
+}
+
+bool IdleHookInstalled() { return (bool)State().hook; }
+
+bool RunIdleHook() {
+  std::function<bool()> hook = State().hook;
+  return hook && hook();
+}
+
+void ResetHeadlessMode() {
+  State() = HeadlessState();
+}
+
+}  // namespace user
+
+void SetModalIdleHook(std::function<bool()> hook) { user::State().hook = std::move(hook); }

@@ -1,0 +1,75 @@
+// Internal: how the parts of USER reach each other.
+#ifndef PACKLY_PLATFORM_USER_INTERNAL_H
+#define PACKLY_PLATFORM_USER_INTERNAL_H
+
+#include <string>
+
+#include "platform/display.h"
+#include "platform/user/window_store.h"
+#include "platform/win16.h"
+
+namespace user {
+
+// Display and clock.
+DisplayBackend* Display();  // the active display, after noticing a new one
+DWORD Now();
+
+// Painting.
+void InvalidateClient(HWND hwnd, const RECT* clientRect, bool erase);
+void InvalidateFrame(HWND hwnd);
+// The part of the screen a top-level window left or uncovered: the desktop and
+// every top-level window there repaint it.
+void InvalidateScreenArea(const RECT& screen);
+// After drawing on `screen` for window hwnd, the top-level windows above it repaint.
+void RepaintAbove(HWND hwnd, const RECT& screen);
+HWND NextWindowToPaint(HWND filter);
+
+// Input and focus.
+void OnWindowGone(HWND hwnd);       // destroyed: focus, activation, capture
+void OnWindowHidden(HWND hwnd);
+void OnWindowDisabled(HWND hwnd);
+void ResetInputState();
+bool LookIs3d(HWND hwnd);  // the top-level window draws its controls in 3-D
+
+// Queue and timers.
+void RemoveMessagesOf(HWND hwnd);
+void KillTimersOf(HWND hwnd);
+void ResetQueue();
+void ResetTimers();
+bool TakeDueTimer(HWND filter, bool remove, MSG* msg);
+bool CallTimerProc(const MSG& msg);
+
+// Non-client area.
+LRESULT NonClientHitTest(HWND hwnd, int16_t x, int16_t y);
+void PaintNonClient(HWND hwnd);
+bool HasCaption(const Window& w);
+RECT CaptionScreenRect(const Window& w);
+RECT SysMenuScreenRect(const Window& w);
+
+// Dialog manager.
+bool IsDialogWindow(HWND hwnd);
+void DialogFocusChanged(HWND oldFocus, HWND newFocus);
+void RegisterDialogClass();
+void RegisterControlClasses();
+void ResetModalState();
+void ResetHeadlessMode();
+
+// Modal loops: the innermost first.
+enum class ModalKind { Dialog, MessageBox };
+struct ModalFrame {
+  HWND hwnd;
+  ModalKind kind;
+  bool ended;
+  int result;
+};
+ModalFrame* InnermostModal();
+// Runs until the frame is ended; the window must exist.
+void RunModalLoop(ModalFrame* frame);
+void SystemClose(HWND hwnd);
+
+// Text: control text with '&' mnemonics.
+char MnemonicOf(const std::string& text);
+
+}  // namespace user
+
+#endif
