@@ -55,9 +55,10 @@ WORD FirstDefaultButton(const DialogTemplateInfo& info) {
   return 0;
 }
 
+// Position and size are converted each on its own, as Windows does.
 RECT DialogUnitsToPixels(int x, int y, int cx, int cy, const DialogData& d) {
-  return RECT{(int16_t)(x * d.cxChar / 4), (int16_t)(y * d.cyChar / 8), (int16_t)((x + cx) * d.cxChar / 4),
-              (int16_t)((y + cy) * d.cyChar / 8)};
+  int left = x * d.cxChar / 4, top = y * d.cyChar / 8;
+  return RECT{(int16_t)left, (int16_t)top, (int16_t)(left + cx * d.cxChar / 4), (int16_t)(top + cy * d.cyChar / 8)};
 }
 
 HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplateInfo& info, HWND owner, DialogData* d) {

@@ -153,7 +153,7 @@ int16_t GetKeyState(int virtualKey) {
   return (int16_t)(((key & 0x80) ? 0xFF80 : 0) | (key & 1));
 }
 
-int16_t GetAsyncKeyState(int virtualKey) { return PhysicalKeyDown((WORD)virtualKey) ? (int16_t)0x8000 : 0; }
+int16_t GetAsyncKeyState(int virtualKey) { return AsyncKeyDown((WORD)virtualKey) ? (int16_t)0x8000 : 0; }
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
   uintptr_t id = (uintptr_t)name;

@@ -121,13 +121,13 @@ void ConvertMouse(const InputEvent& ev) {
   bool doubleClick = ev.kind == InputKind::ButtonDown && ev.doubleClick;
   if (hit == HTCLIENT) {
     Window* w = FindWindowRecord(target);
-    if (doubleClick && (w->windowClass->style & CS_DBLCLKS)) offset++;
+    if (doubleClick && (w->windowClass->style & CS_DBLCLKS)) offset += 2;
     POINT local{ev.x, ev.y};
     ScreenToClient(target, &local);
     Queue(target, WM_MOUSEMOVE + offset, MouseKeyFlags(), MAKELONG(local.x, local.y), vk, ev.kind == InputKind::ButtonDown,
           0, ev.x, ev.y);
   } else {
-    if (doubleClick) offset++;
+    if (doubleClick) offset += 2;
     Queue(target, WM_NCMOUSEMOVE + offset, (WPARAM)hit, MAKELONG(ev.x, ev.y), vk, ev.kind == InputKind::ButtonDown, 0,
           ev.x, ev.y);
   }
@@ -262,6 +262,15 @@ bool TakeInputMessage(HWND filter, UINT first, UINT last, bool remove, MSG* msg)
     if (s.raw.empty()) return false;
     ConvertNext();
   }
+}
+
+bool AsyncKeyDown(WORD vk) {
+  PullDisplayInput();
+  bool down = PhysicalKeyDown(vk);
+  for (const InputEvent& ev : State().raw)
+    if ((ev.kind == InputKind::KeyDown || ev.kind == InputKind::KeyUp) && ev.virtualKey == vk)
+      down = ev.kind == InputKind::KeyDown;
+  return down;
 }
 
 bool InputPending() {

@@ -8,6 +8,7 @@ namespace user {
 
 bool TakeInputMessage(HWND filter, UINT first, UINT last, bool remove, MSG* msg);
 bool InputPending();
+bool AsyncKeyDown(WORD virtualKey);  // including input not yet read as messages
 void ResetInputQueue();
 
 // Key state: the physical state follows input events as they are read; the

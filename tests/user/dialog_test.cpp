@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "platform/display/headless.h"
+#include "platform/gdi.h"
+#include "user_fixture.h"
+
+namespace {
+
+struct DialogLog {
+  HWND dialog = 0;
+  std::vector<WORD> commands;
+  int endOn = IDCANCEL;  // the command that ends the dialog
+} logState;
+
+BOOL CALLBACK MainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    logState.dialog = dialog;
+    return TRUE;
+  }
+  if (message == WM_COMMAND && HIWORD(lParam) == BN_CLICKED) {
+    logState.commands.push_back(wParam);
+    if (wParam == logState.endOn) EndDialog(dialog, 100 + wParam);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LRESULT CALLBACK MeterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETDLGCODE) return DLGC_STATIC;
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class DialogTest : public UserTest {
+ protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    logState = DialogLog();
+    WNDCLASS wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = MeterProc;
+    wc.cbWndExtra = 4;
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    wc.lpszClassName = "Meter";
+    ASSERT_NE(RegisterClass(&wc), 0);
+  }
+  int Run(std::vector<std::function<void()>> steps, HWND owner = 0) {
+    return RunDialog(MainDialogTemplate(), MainProc, Script(std::move(steps)), owner);
+  }
+};
+
+int FocusId() { return GetDlgCtrlID(GetFocus()); }
+HWND Item(int id) { return GetDlgItem(logState.dialog, id); }
+
+// Base units measured here: MS Sans Serif, 8 points at 96 dpi, bold as in Windows 3.1.
+void MeasureBaseUnits(int* cx, int* cy) {
+  LOGFONT lf{};
+  lf.lfHeight = -11;
+  lf.lfWeight = FW_BOLD;
+  lstrcpyn(lf.lfFaceName, "MS Sans Serif", LF_FACESIZE);
+  HFONT font = CreateFontIndirect(&lf);
+  HDC hdc = GetDC(0);
+  HGDIOBJ old = SelectObject(hdc, font);
+  const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  int width = LOWORD(GetTextExtent(hdc, letters, 52));
+  TEXTMETRIC tm;
+  GetTextMetrics(hdc, &tm);
+  SelectObject(hdc, old);
+  ReleaseDC(0, hdc);
+  DeleteObject(font);
+  *cx = (width + 26) / 52;
+  *cy = tm.tmHeight;
+}
+
+TEST_F(DialogTest, ControlsSitWhereTheDialogUnitsPutThem) {
+  int cx, cy;
+  MeasureBaseUnits(&cx, &cy);
+  ASSERT_GT(cx, 0);
+  ASSERT_GT(cy, 0);
+  Run({[&] {
+    RECT client;
+    GetClientRect(logState.dialog, &client);
+    EXPECT_EQ(client.right, 230 * cx / 4);
+    EXPECT_EQ(client.bottom, 114 * cy / 8);
+    for (const TemplateControl& c : MainDialogControls()) {
+      HWND control = Item(c.id);
+      ASSERT_NE(control, 0) << c.id;
+      EXPECT_EQ((DWORD)GetWindowLong(control, GWL_STYLE) & ~WS_VISIBLE, c.style & ~WS_VISIBLE) << c.id;
+      RECT r;
+      GetWindowRect(control, &r);
+      POINT topLeft{r.left, r.top};
+      ScreenToClient(logState.dialog, &topLeft);
+      EXPECT_EQ(topLeft.x, c.x * cx / 4) << c.id;
+      EXPECT_EQ(topLeft.y, c.y * cy / 8) << c.id;
+      EXPECT_EQ(r.right - r.left, c.cx * cx / 4) << c.id;
+      EXPECT_EQ(r.bottom - r.top, c.cy * cy / 8) << c.id;
+    }
+    EXPECT_EQ(FocusId(), 106) << "WM_INITDIALOG returned TRUE: the first tab stop";
+    EXPECT_TRUE(IsWindowVisible(logState.dialog));
+    EXPECT_EQ(GetActiveWindow(), logState.dialog);
+  }});
+}
+
+TEST_F(DialogTest, TabAndShiftTabFollowTheTemplateOrder) {
+  const int forward[] = {106, 102, 111, 1, 113, 2, 104, 112, 106};
+  std::vector<std::function<void()>> steps;
+  for (size_t i = 0; i < sizeof forward / sizeof *forward; ++i)
+    steps.push_back([&, i] {
+      EXPECT_EQ(FocusId(), forward[i]) << "step " << i;
+      if (i + 1 < sizeof forward / sizeof *forward) DriverPressKey(VK_TAB);
+    });
+  steps.push_back([] { DriverPressKeyWith(VK_SHIFT, VK_TAB); });
+  steps.push_back([] { EXPECT_EQ(FocusId(), 112); });
+  steps.push_back([] { DriverPressKeyWith(VK_SHIFT, VK_TAB); });
+  steps.push_back([] { EXPECT_EQ(FocusId(), 104); });
+  EXPECT_EQ(Run(steps), 100 + IDCANCEL);
+}
+
+// (focus before, Alt held, key, focus after, command expected or 0, check of 102 after)
+struct MnemonicCase {
+  int focusBefore;
+  bool alt;
+  WORD key;
+  int focusAfter;
+  int command;
+  UINT overwriteChecked;
+};
+
+TEST_F(DialogTest, MnemonicsMoveTheFocusOrPressTheButton) {
+  const MnemonicCase cases[] = {
+      {1, true, 'F', 106, 0, 0},      // a static's mnemonic: the control after it
+      {106, true, 'O', 102, 102, 1},  // a check box: focus and toggle
+      {106, true, 'U', 1, 1, 0},      // a push button: its command
+      {2, false, 'H', 104, 104, 0},   // plain letter on a button
+      {106, true, 'P', 113, 113, 0},
+  };
+  for (const MnemonicCase& c : cases) {
+    logState = DialogLog();
+    Run({[&] { SetFocus(Item(c.focusBefore)); },
+         [&] { c.alt ? DriverPressKeyWith(VK_MENU, c.key) : DriverPressKey(c.key); },
+         [&] {
+           EXPECT_EQ(FocusId(), c.focusAfter) << (char)c.key;
+           EXPECT_EQ(IsDlgButtonChecked(logState.dialog, 102), c.overwriteChecked) << (char)c.key;
+         }});
+    std::vector<WORD> expected;
+    if (c.command) expected.push_back(c.command);
+    expected.push_back(IDCANCEL);
+    EXPECT_EQ(logState.commands, expected) << (char)c.key;
+  }
+}
+
+TEST_F(DialogTest, PlainLetterInTheEditIsTyped) {
+  char text[32] = {};
+  Run({[] { DriverPressKey('C'); }, [&] { GetDlgItemText(logState.dialog, 106, text, sizeof text); }});
+  EXPECT_STREQ(text, "c");
+  EXPECT_EQ(logState.commands, std::vector<WORD>{IDCANCEL});
+}
+
+TEST_F(DialogTest, EnterGoesToTheDefaultButtonAndFollowsDmSetDefId) {
+  logState.endOn = 0;
+  Run({[] { DriverPressKey(VK_RETURN); },
+       [] {
+         EXPECT_EQ(HIWORD(SendMessage(logState.dialog, DM_GETDEFID, 0, 0)), DC_HASDEFID);
+         EXPECT_EQ(LOWORD(SendMessage(logState.dialog, DM_GETDEFID, 0, 0)), IDOK);
+         SendMessage(logState.dialog, DM_SETDEFID, IDCANCEL, 0);
+         SendDlgItemMessage(logState.dialog, IDOK, BM_SETSTYLE, BS_PUSHBUTTON, 1);
+         SendDlgItemMessage(logState.dialog, IDCANCEL, BM_SETSTYLE, BS_DEFPUSHBUTTON, 1);
+         DriverPressKey(VK_RETURN);
+       },
+       [] {
+         EXPECT_EQ(GetWindowLong(Item(IDCANCEL), GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);
+         SetFocus(Item(104));
+         EXPECT_EQ(GetWindowLong(Item(104), GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON) << "the focused push button";
+         EXPECT_EQ(GetWindowLong(Item(IDCANCEL), GWL_STYLE) & 0x0F, BS_PUSHBUTTON);
+         DriverPressKey(VK_RETURN);
+       },
+       [] {
+         SetFocus(Item(106));
+         EXPECT_EQ(GetWindowLong(Item(104), GWL_STYLE) & 0x0F, BS_PUSHBUTTON);
+         EXPECT_EQ(GetWindowLong(Item(IDCANCEL), GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);
+         logState.endOn = IDCANCEL;
+         DriverPressKey(VK_ESCAPE);
+       },
+       [] { ADD_FAILURE() << "Escape did not end the dialog"; }});
+  EXPECT_EQ(logState.commands, (std::vector<WORD>{IDOK, IDCANCEL, 104, IDCANCEL}));
+}
+
+TEST_F(DialogTest, OwnerIsDisabledWhileTheDialogRuns) {
+  HWND owner = CreateWindow("Meter", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
+  bool enabledMeanwhile = true;
+  int result = Run({[&] { enabledMeanwhile = IsWindowEnabled(owner); }}, owner);
+  EXPECT_EQ(result, 100 + IDCANCEL);
+  EXPECT_FALSE(enabledMeanwhile);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_FALSE(IsWindow(logState.dialog));
+}
+
+TEST_F(DialogTest, ClickingAButtonSendsBnClicked) {
+  logState.endOn = 112;
+  int result = Run({[] { DriverClickControl(logState.dialog, 112); }});
+  EXPECT_EQ(result, 100 + 112);
+  EXPECT_EQ(logState.commands, std::vector<WORD>{112});
+}
+
+TEST_F(DialogTest, SystemCloseFromTheCaptionBox) {
+  int result = Run({[] {
+    RECT r;
+    GetWindowRect(logState.dialog, &r);
+    InputEvent ev{};
+    ev.kind = InputKind::ButtonDown;
+    ev.x = r.left + 8;
+    ev.y = r.top + 10;
+    ev.button = INPUT_BUTTON_LEFT;
+    ev.doubleClick = true;
+    DriverClickPoint(ev.x, ev.y);
+    HeadlessInjectInput(ev);
+  }, [] { ADD_FAILURE() << "double click on the system-menu box did not close"; }});
+  EXPECT_EQ(result, 100 + IDCANCEL);
+}
+
+TEST_F(DialogTest, BadTemplateOrUnknownClassFails) {
+  std::vector<TemplateControl> controls = {{"NoSuchClass", 5, 0, 0, 10, 10, WS_CHILD, ""}};
+  EXPECT_EQ(RunDialog(BuildDialogTemplate(WS_POPUP | DS_SETFONT, 0, 0, 50, 50, 8, "Helv", "x", controls), MainProc,
+                      nullptr),
+            -1);
+  std::vector<BYTE> cut = MainDialogTemplate();
+  cut.resize(100);
+  EXPECT_EQ(RunDialog(cut, MainProc, nullptr), -1);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "user_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HeadlessModeTest : public UserTest {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("packly-user-snapshots-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    setenv("PACKLY_SFX_DISPLAY", "headless", 1);
+    setenv("PACKLY_SFX_ANSWERS", "no, YES ,cancel", 1);
+    setenv("PACKLY_SFX_SNAPSHOT_DIR", folder.c_str(), 1);
+    UserTest::SetUp();
+  }
+  void TearDown() override {
+    UserTest::TearDown();
+    unsetenv("PACKLY_SFX_DISPLAY");
+    unsetenv("PACKLY_SFX_ANSWERS");
+    unsetenv("PACKLY_SFX_SNAPSHOT_DIR");
+    fs::remove_all(folder);
+  }
+  fs::path folder;
+};
+
+int ticks = 0;
+
+BOOL CALLBACK TimerDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) SetTimer(dialog, 1, 500, nullptr);
+  if (message == WM_TIMER && ++ticks == 3) KillTimer(dialog, 1);
+  if (message == WM_COMMAND) EndDialog(dialog, 42);
+  return message == WM_INITDIALOG || message == WM_COMMAND;
+}
+
+TEST_F(HeadlessModeTest, BoxesAreAnsweredFromTheListThenByDefaultAndWrittenToStderr) {
+  testing::internal::CaptureStderr();
+  // (style, result expected) — the answers are no, yes, cancel, then none.
+  const struct { UINT style; const char* text; int expected; } boxes[] = {
+      {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, "Abort unzip operation?", IDNO},
+      {MB_YESNOCANCEL, "Overwrite\n\nC:\\OUT\\A.TXT?", IDYES},
+      {MB_OK, "cancel is not a button here", IDOK},
+      {MB_OKCANCEL | MB_DEFBUTTON2, "no word left", IDCANCEL},
+  };
+  for (const auto& box : boxes) EXPECT_EQ(MessageBox(0, box.text, "Packly Self-Extractor", box.style), box.expected);
+  std::string written = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(written,
+            "[MessageBox] Packly Self-Extractor\n> Abort unzip operation?\n[Buttons] yes *no\n[Answer] no\n\n"
+            "[MessageBox] Packly Self-Extractor\n> Overwrite\n> \n> C:\\OUT\\A.TXT?\n[Buttons] *yes no cancel\n"
+            "[Answer] yes\n\n"
+            "[MessageBox] Packly Self-Extractor\n> cancel is not a button here\n[Buttons] *ok\n[Answer] ok\n\n"
+            "[MessageBox] Packly Self-Extractor\n> no word left\n[Buttons] ok *cancel\n[Answer] cancel\n\n");
+  for (const char* name : {"001-messagebox.png", "002-messagebox.png", "003-messagebox.png", "004-messagebox.png"})
+    EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
+TEST_F(HeadlessModeTest, IdleDialogGetsItsTimersThenTheSystemClose) {
+  ticks = 0;
+  auto bytes = BuildDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 10, 10, 100, 50,
+                                   8, "MS Sans Serif", "Timer", {{"button", IDCANCEL, 10, 10, 40, 14,
+                                                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP, "Cancel"}});
+  DWORD before = GetTickCount();
+  EXPECT_EQ(PlatformDialogBoxFromBytes(0, bytes.data(), bytes.size(), 0, TimerDialogProc, 0), 42);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_GE(GetTickCount() - before, 1500u);
+  EXPECT_TRUE(fs::exists(folder / "001-dialog-end.png"));
+}
+
+}  // namespace
