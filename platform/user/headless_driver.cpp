@@ -5,6 +5,7 @@
 #include "platform/user/dialogs.h"
 #include "platform/user/internal.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/painting.h"
 #include "platform/user/window_manager.h"
 
 using namespace user;
@@ -56,4 +57,5 @@ void UserResetForTests(void) {
   ResetInputState();
   ResetModalState();
   ResetHeadlessMode();
+  InvalidateRect(0, nullptr, TRUE);
 }

@@ -45,6 +45,8 @@ void PaintNonClient(HWND hwnd);
 bool HasCaption(const Window& w);
 RECT CaptionScreenRect(const Window& w);
 RECT SysMenuScreenRect(const Window& w);
+void TrackSystemMenu(HWND hwnd);
+void TrackCaptionDrag(HWND hwnd, LPARAM screenPoint);
 
 // Dialog manager.
 bool IsDialogWindow(HWND hwnd);

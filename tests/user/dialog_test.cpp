@@ -217,6 +217,23 @@ TEST_F(DialogTest, SystemCloseFromTheCaptionBox) {
   EXPECT_EQ(result, 100 + IDCANCEL);
 }
 
+TEST_F(DialogTest, SystemMenuCloseByMouseAndByKeys) {
+  auto clickCloseItem = [] {
+    RECT r;
+    GetWindowRect(logState.dialog, &r);
+    DriverClickPoint(r.left + 10, r.top + 10);                 // opens the menu
+    DriverClickPoint(r.left + 30, r.top + 4 + 19 + 18 + 9);  // its second item, Close
+  };
+  EXPECT_EQ(Run({clickCloseItem, [] { ADD_FAILURE() << "the menu's Close did not close"; }}), 100 + IDCANCEL);
+  logState = DialogLog();
+  EXPECT_EQ(Run({[] { DriverPressKeyWith(VK_MENU, VK_SPACE); }, [] { DriverPressKey('C'); },
+                 [] { ADD_FAILURE() << "Alt+Space, C did not close"; }}),
+            100 + IDCANCEL);
+  logState = DialogLog();
+  EXPECT_EQ(Run({[] { DriverPressKeyWith(VK_MENU, VK_F4); }, [] { ADD_FAILURE() << "Alt+F4 did not close"; }}),
+            100 + IDCANCEL);
+}
+
 TEST_F(DialogTest, BadTemplateOrUnknownClassFails) {
   std::vector<TemplateControl> controls = {{"NoSuchClass", 5, 0, 0, 10, 10, WS_CHILD, ""}};
   EXPECT_EQ(RunDialog(BuildDialogTemplate(WS_POPUP | DS_SETFONT, 0, 0, 50, 50, 8, "Helv", "x", controls), MainProc,
