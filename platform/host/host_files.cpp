@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/dos.h"
@@ -12,9 +14,24 @@
 
 namespace {
 
+// Files opened for reading only are read through a buffer of their own: the
+// archive is read in many small pieces (signatures, headers, names, blocks),
+// and the buffer turns them into few host reads. Seeks inside what the buffer
+// holds move only within it; positions reported are always the logical ones.
+constexpr size_t kReadBufferSize = 64 * 1024;
+
+struct ReadBuffer {
+  std::vector<char> bytes;
+  uint64_t start = 0;  // file offset of bytes[0]
+  size_t length = 0;   // valid bytes
+  size_t next = 0;     // next byte to deliver
+};
+
 struct OpenFile {
   int fd = -1;
   bool console = false;  // 0, 1 and 2: the host's own descriptors, never closed
+  bool buffered = false;
+  ReadBuffer read;
 };
 
 constexpr size_t kMaxHandles = 255;
@@ -23,7 +40,10 @@ constexpr HFILE kFirstFileHandle = 5;  // 3 and 4 were the auxiliary and printer
 std::vector<OpenFile>& Table() {
   static std::vector<OpenFile> table = [] {
     std::vector<OpenFile> t(kFirstFileHandle);
-    for (int i = 0; i <= 2; ++i) t[i] = OpenFile{i, true};
+    for (int i = 0; i <= 2; ++i) {
+      t[i].fd = i;
+      t[i].console = true;
+    }
     return t;
   }();
   return table;
@@ -35,11 +55,14 @@ OpenFile* Lookup(HFILE handle) {
   return &table[handle];
 }
 
-WORD AddHandle(int fd, HFILE* handle) {
+WORD AddHandle(int fd, HFILE* handle, bool buffered = false) {
   std::vector<OpenFile>& table = Table();
+  OpenFile file;
+  file.fd = fd;
+  file.buffered = buffered;
   for (size_t i = kFirstFileHandle; i < table.size(); ++i) {
     if (table[i].fd < 0) {
-      table[i] = OpenFile{fd, false};
+      table[i] = std::move(file);
       *handle = static_cast<HFILE>(i);
       return 0;
     }
@@ -48,8 +71,74 @@ WORD AddHandle(int fd, HFILE* handle) {
     close(fd);
     return DOS_ERROR_TOO_MANY_OPEN_FILES;
   }
-  table.push_back(OpenFile{fd, false});
+  table.push_back(std::move(file));
   *handle = static_cast<HFILE>(table.size() - 1);
+  return 0;
+}
+
+// Reads straight from the descriptor until count bytes, the end, or an error.
+WORD ReadDirect(OpenFile* file, char* out, size_t count, size_t* done) {
+  while (*done < count) {
+    ssize_t n = read(file->fd, out + *done, count - *done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return *done > 0 ? 0 : DosErrorFromErrno(errno);
+    *done += static_cast<size_t>(n);
+    if (n == 0 || file->console) break;
+  }
+  return 0;
+}
+
+WORD ReadBuffered(OpenFile* file, char* out, size_t count, size_t* done) {
+  ReadBuffer& b = file->read;
+  while (*done < count) {
+    if (b.next == b.length) {
+      if (count - *done >= kReadBufferSize) {
+        b.start += b.length;
+        b.length = b.next = 0;
+        size_t before = *done;
+        WORD error = ReadDirect(file, out, count, done);
+        b.start += *done - before;
+        return error;
+      }
+      if (b.bytes.empty()) b.bytes.resize(kReadBufferSize);
+      b.start += b.length;
+      b.length = b.next = 0;
+      size_t got = 0;
+      WORD error = ReadDirect(file, b.bytes.data(), kReadBufferSize, &got);
+      b.length = got;
+      if (error != 0) return *done > 0 ? 0 : error;
+      if (got == 0) return 0;
+    }
+    size_t piece = std::min(count - *done, b.length - b.next);
+    memcpy(out + *done, b.bytes.data() + b.next, piece);
+    b.next += piece;
+    *done += piece;
+  }
+  return 0;
+}
+
+WORD SeekBuffered(OpenFile* file, int64_t offset, int whence, uint64_t* position) {
+  ReadBuffer& b = file->read;
+  int64_t target;
+  if (whence == SEEK_SET) {
+    target = offset;
+  } else if (whence == SEEK_CUR) {
+    target = static_cast<int64_t>(b.start + b.next) + offset;
+  } else {
+    struct stat info;
+    if (fstat(file->fd, &info) != 0) return DosErrorFromErrno(errno);
+    target = static_cast<int64_t>(info.st_size) + offset;
+  }
+  if (target < 0) return DOS_ERROR_INVALID_FUNCTION;
+  uint64_t wanted = static_cast<uint64_t>(target);
+  if (wanted >= b.start && wanted <= b.start + b.length) {
+    b.next = static_cast<size_t>(wanted - b.start);
+  } else {
+    if (lseek(file->fd, static_cast<off_t>(wanted), SEEK_SET) < 0) return DosErrorFromErrno(errno);
+    b.start = wanted;
+    b.length = b.next = 0;
+  }
+  *position = wanted;
   return 0;
 }
 
@@ -131,7 +220,7 @@ WORD HostOpenFile(const std::string& requestedPath, HostAccess access, HFILE* ha
   if (access != HostAccess::Read && HostIsReadOnly(info)) return DOS_ERROR_ACCESS_DENIED;
   int fd = open(hostPath.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, hostPath);
-  return AddHandle(fd, handle);
+  return AddHandle(fd, handle, access == HostAccess::Read);
 }
 
 WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle) {
@@ -160,17 +249,7 @@ WORD HostReadFile(HFILE handle, void* buffer, size_t count, size_t* done) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
   char* out = static_cast<char*>(buffer);
-  while (*done < count) {
-    ssize_t n = read(file->fd, out + *done, count - *done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return *done > 0 ? 0 : DosErrorFromErrno(errno);
-    if (n == 0 || file->console) {
-      *done += static_cast<size_t>(n);
-      break;
-    }
-    *done += static_cast<size_t>(n);
-  }
-  return 0;
+  return file->buffered ? ReadBuffered(file, out, count, done) : ReadDirect(file, out, count, done);
 }
 
 WORD HostWriteFile(HFILE handle, const void* buffer, size_t count, size_t* done) {
@@ -199,6 +278,7 @@ WORD HostSeekFile(HFILE handle, int64_t offset, int origin, uint64_t* position) 
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
   int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
   if (whence < 0) return DOS_ERROR_INVALID_FUNCTION;
+  if (file->buffered) return SeekBuffered(file, offset, whence, position);
   off_t result = lseek(file->fd, static_cast<off_t>(offset), whence);
   if (result < 0) return DosErrorFromErrno(errno);
   *position = static_cast<uint64_t>(result);

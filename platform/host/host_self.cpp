@@ -14,15 +14,21 @@ std::string argumentZero;
 
 }  // namespace
 
-void HostSetArgumentZero(const char* text) { argumentZero = text != nullptr ? text : ""; }
-
-std::string HostSelfPath() {
+static std::string FindSelfPath() {
   char buffer[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n > 0) return std::string(buffer, static_cast<size_t>(n));
   if (argumentZero.empty()) return std::string();
   if (realpath(argumentZero.c_str(), buffer) != nullptr) return buffer;
   return HostAbsolutePath(argumentZero);
+}
+
+void HostSetArgumentZero(const char* text) { argumentZero = text != nullptr ? text : ""; }
+
+std::string HostSelfPath() {
+  // The program's own file does not move while it runs.
+  static const std::string self = FindSelfPath();
+  return self;
 }
 
 bool HostSelfAlias(const std::string& hostPath, std::string* selfPath) {
