@@ -1,36 +1,69 @@
-// The stub: one program holding both front ends. It picks the console one
-// unless a window front end is built in and a display can be had.
+// The stub: one program holding both front ends. The dialog one runs when a
+// display can be had (or is asked for), the console one otherwise.
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "dos/console.h"
+#include "platform/display.h"
 #include "platform/host_text.h"
 #include "platform/kernel.h"
+#include "win/windows_front_end.h"
+
+static std::string ToOem(const char* utf8) {
+  std::string oem;
+  Utf8ToCodePage(utf8, CodePage::Oem437, &oem);
+  return oem;
+}
 
 // DOS passes the program's full path as argument zero and the rest of the
 // command line in the console's code page.
-static std::vector<std::string> ConsoleArguments(int argc, char** argv) {
+static int RunConsole(int argc, char** argv) {
   std::vector<std::string> arguments;
   char ownPath[262];
   GetModuleFileName(PlatformInstance(), ownPath, sizeof ownPath);
   arguments.push_back(ownPath);
-  for (int i = 1; i < argc; i++) {
-    std::string oem;
-    Utf8ToCodePage(argv[i], CodePage::Oem437, &oem);
-    arguments.push_back(oem);
-  }
-  return arguments;
-}
-
-static int RunConsole(int argc, char** argv) {
-  std::vector<std::string> arguments = ConsoleArguments(argc, argv);
+  for (int i = 1; i < argc; i++) arguments.push_back(ToOem(argv[i]));
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(&argument[0]);
   pointers.push_back(nullptr);
   return ConsoleMain((int)arguments.size(), pointers.data());
 }
 
+// Windows hands over the arguments after the program's name as one line,
+// an argument that holds a blank in double quotes.
+static std::string WindowsCommandLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; i++) {
+    std::string argument = ToOem(argv[i]);
+    if (!line.empty()) line += ' ';
+    line += argument.find(' ') != std::string::npos ? "\"" + argument + "\"" : argument;
+  }
+  return line;
+}
+
+static int RunWindow(int argc, char** argv) {
+  std::string line = WindowsCommandLine(argc, argv);
+  std::vector<char> writable(line.begin(), line.end());
+  writable.push_back('\0');
+  int result = WinMain(PlatformInstance(), 0, writable.data(), SW_SHOWNORMAL);
+  CloseDisplay();
+  return result;
+}
+
+static bool OpenWindowDisplay(void) {
+  const char* display = getenv("PACKLY_SFX_DISPLAY");
+  const char* ui = getenv("PACKLY_SFX_UI");
+  if (display && strcmp(display, "headless") == 0) return OpenDisplay("headless");
+  if (ui && strcmp(ui, "console") == 0) return false;
+  bool wanted = ui && strcmp(ui, "window") == 0;
+  if (!wanted && !WindowDisplayAvailable()) return false;
+  return OpenDisplay("window");
+}
+
 int main(int argc, char** argv) {
   PlatformStart(argc, argv);
+  if (OpenWindowDisplay()) return RunWindow(argc, argv);
   return RunConsole(argc, argv);
 }
