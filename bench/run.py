@@ -7,10 +7,11 @@ Cases: (a) one 200 MB compressible file deflated, (b) the same stored,
 (c) 20,000 small files in 200 folders.
 
     bench/run.py [--runs N] [--scale FRACTION] [--work DIR]
+
+Needs GNU time (Debian package `time`) for the peak memory.
 """
 import argparse
 import os
-import resource
 import shutil
 import statistics
 import subprocess
@@ -50,26 +51,19 @@ def make_inputs(work, scale):
 
 
 def timed(command, cwd, stdin=None):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(command, cwd=cwd, input=stdin, stdout=subprocess.DEVNULL, check=True,
                    env=dict(os.environ, PACKLY_SFX_UI="console"))
-    elapsed = time.perf_counter() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    # ru_maxrss of children is the largest child so far; runs are ordered so
-    # each tool is measured in its own fresh process group below.
-    return elapsed, after.ru_maxrss
+    return time.perf_counter() - start
 
 
 def peak_of(command, cwd, stdin=None):
-    probe = [sys.executable, "-c",
-             "import resource,subprocess,sys,os;"
-             "subprocess.run(sys.argv[1:], input=os.environ.get('BENCH_STDIN','').encode() or None,"
-             " stdout=subprocess.DEVNULL, check=True);"
-             "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)"] + command
-    env = dict(os.environ, PACKLY_SFX_UI="console", BENCH_STDIN=stdin.decode() if stdin else "")
-    out = subprocess.run(probe, cwd=cwd, capture_output=True, check=True, env=env).stdout
-    return int(out.strip())
+    """Peak resident memory in KB, as GNU time reports it (a small C program,
+    so that the child's size before exec is not a Python interpreter's)."""
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", *command], cwd=cwd, input=stdin,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True,
+                            env=dict(os.environ, PACKLY_SFX_UI="console"))
+    return int(result.stderr.decode().strip().splitlines()[-1])
 
 
 def bench(label, zip_path, work, runs):
@@ -80,11 +74,9 @@ def bench(label, zip_path, work, runs):
         for tool in (["ours", "theirs"] if run % 2 == 0 else ["theirs", "ours"]):
             target = os.path.join(work, "out-%s-%d" % (tool, run))
             if tool == "ours":
-                elapsed, _ = timed([sfx, target], work, stdin=b"y")
-                ours.append(elapsed)
+                ours.append(timed([sfx, target], work, stdin=b"y"))
             else:
-                elapsed, _ = timed(["unzip", "-o", "-q", zip_path, "-d", target], work)
-                theirs.append(elapsed)
+                theirs.append(timed(["unzip", "-o", "-q", zip_path, "-d", target], work))
             shutil.rmtree(target)
     peak_ours = peak_of([sfx, os.path.join(work, "peak-ours")], work, stdin=b"y")
     peak_theirs = peak_of(["unzip", "-o", "-q", zip_path, "-d", os.path.join(work, "peak-theirs")], work)
