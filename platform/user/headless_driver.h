@@ -1,13 +1,16 @@
 // Driving the window system without a user: for in-process tests and for the
 // headless process mode (PACKLY_SFX_DISPLAY=headless).
 //
-// Headless process mode. Whenever a modal loop (a dialog or a message box) has
+// Headless process mode. With the headless display and no idle hook (so always
+// in the process mode), whenever a modal loop (a dialog or a message box) has
 // nothing queued and no timer due:
 //   - a message box is answered with the next word of PACKLY_SFX_ANSWERS
 //     (comma-separated: ok, cancel, yes, no); a word the box has no button for,
 //     or no word left, chooses its default button;
 //   - a dialog gets the clock moved on to its next timer (at most 1,000 times
-//     in a row), or, with no timer, the system Close.
+//     without other activity), or, with no timer, the system Close (a dialog
+//     that ignores 100 of them is ended with IDCANCEL).
+// Another display waits for input or the next timer instead.
 // Each box is written to standard error (UTF-8) as one block:
 //     [MessageBox] <title>
 //     > <text line>              one per line of the text; "> " alone for an empty one

@@ -95,7 +95,8 @@ void RunModalLoop(ModalFrame* frame) {
         PostQuitMessage(msg.wParam);
         break;
       }
-      if (msg.message != WM_TIMER) counters = IdleCounters{counters.closes, 0, 0};
+      // Only input and posted messages count as activity; a ticking timer that repaints does not.
+      if (msg.message != WM_TIMER && msg.message != WM_PAINT) counters = IdleCounters{counters.closes, 0, 0};
       if (!IsDialogMessage(frame->hwnd, &msg)) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);

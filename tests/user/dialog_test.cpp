@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/headless.h"
+#include "platform/ctl3d.h"
 #include "platform/gdi.h"
+#include "platform/kernel.h"
 #include "user_fixture.h"
 
 namespace {
@@ -242,6 +244,62 @@ TEST_F(DialogTest, BadTemplateOrUnknownClassFails) {
   std::vector<BYTE> cut = MainDialogTemplate();
   cut.resize(100);
   EXPECT_EQ(RunDialog(cut, MainProc, nullptr), -1);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t ScreenPixel(int x, int y) {
+  Framebuffer& screen = ActiveDisplay()->Screen();
+  return screen.pixels[y * screen.width + x];
+}
+
+uint32_t AsPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+void TurnOnControlLibrary() {
+  HINSTANCE library = LoadLibrary("CTL3DV2.DLL");
+  ASSERT_GE(library, 32);
+  for (const char* entry : {"Ctl3dRegister", "Ctl3dAutoSubclass"}) {
+    auto call = (BOOL(CALLBACK*)(HINSTANCE))GetProcAddress(library, entry);
+    ASSERT_NE(call, nullptr);
+    call(PlatformInstance());
+  }
+}
+
+// (what switches the 3-D look on, or nothing; 3-D expected)
+struct LookCase {
+  const char* name;
+  std::function<void()> arrange;
+  bool look3d;
+};
+
+TEST_F(DialogTest, LookFollowsTheControlLibraryAndTheVersion) {
+  const LookCase cases[] = {
+      {"plain Windows 3.1", [] {}, false},
+      {"3-D control library", [] { TurnOnControlLibrary(); }, true},
+      {"Windows 95", [] { setenv("PACKLY_SFX_WINVER", "3.95", 1); }, true},
+  };
+  for (const LookCase& c : cases) {
+    logState = DialogLog();
+    c.arrange();
+    uint32_t background = 0;
+    int editInset = 0;
+    Run({[&] {
+      UpdateWindow(logState.dialog);
+      POINT p{2, 2};
+      ClientToScreen(logState.dialog, &p);
+      background = ScreenPixel(p.x, p.y);
+      RECT window, client;
+      GetWindowRect(Item(106), &window);
+      GetClientRect(Item(106), &client);
+      editInset = (window.right - window.left) - client.right;
+    }});
+    unsetenv("PACKLY_SFX_WINVER");
+    PlatformCtl3dReset();
+    EXPECT_EQ(background, AsPixel(GetSysColor(c.look3d ? COLOR_BTNFACE : COLOR_WINDOW))) << c.name;
+    EXPECT_EQ(editInset, c.look3d ? 4 : 2) << c.name;
+  }
 }
 
 }  // namespace
