@@ -1,0 +1,275 @@
+"""The dialog self-extractor end to end, in the headless process mode: each
+message box is written to standard error and answered from
+PACKLY_SFX_ANSWERS, snapshots mark when boxes open and the dialog ends, and
+-AUTO runs the extraction without a click."""
+import os
+import shutil
+import stat
+import struct
+import subprocess
+import unittest
+import zipfile
+import zlib
+
+from sfx import BIN, END_DAMAGED, HEADER_CORRUPT, Workspace, build, file_tree, unzip_into, write_files
+
+TITLE = "Packly Self-Extractor"
+TEXT = b"".join(b"line %d of a text that compresses well\n" % i for i in range(3000))
+FILES = {
+    "readme.txt": b"Read me first.\n",
+    "docs/guide.txt": TEXT,
+    "docs/deep/noise.bin": bytes((i * 7919 + i // 3) % 251 for i in range(70000)),
+    "empty.dat": b"",
+}
+
+
+def window_env(ws, answers=None, snapshots=None):
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "PACKLY_SFX_UI", "PACKLY_SFX_ANSWERS", "PACKLY_SFX_SNAPSHOT_DIR"):
+        env.pop(name, None)
+    env["PACKLY_SFX_DISPLAY"] = "headless"
+    env["TZ"] = "UTC"
+    env["WINDIR"] = ws / "win"
+    env["TEMP"] = ws / "temp"
+    for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"):
+        env[name] = ws / "xdg"
+    if answers is not None:
+        env["PACKLY_SFX_ANSWERS"] = answers
+    if snapshots is not None:
+        env["PACKLY_SFX_SNAPSHOT_DIR"] = snapshots
+    return env
+
+
+def parse_boxes(stderr):
+    """The message box blocks of standard error; anything else is an error."""
+    boxes, box = [], None
+    for line in stderr.split("\n"):
+        if line.startswith("[MessageBox] "):
+            box = {"title": line[len("[MessageBox] "):], "lines": []}
+        elif box is not None and line.startswith("> "):
+            box["lines"].append(line[2:])
+        elif box is not None and line.startswith("[Buttons]"):
+            words = line.split()[1:]
+            box["buttons"] = [w.lstrip("*") for w in words]
+            box["default"] = [w[1:] for w in words if w.startswith("*")]
+        elif box is not None and line.startswith("[Answer] "):
+            box["answer"] = line[len("[Answer] "):]
+            box["text"] = "\n".join(box.pop("lines"))
+            boxes.append(box)
+            box = None
+        elif line:
+            raise AssertionError("unexpected line on standard error: %r" % line)
+    if box is not None:
+        raise AssertionError("a box without an answer: %r" % box)
+    return boxes
+
+
+def info_zip(ws, name, files=FILES):
+    src = ws / ("src-" + name)
+    write_files(src, files)
+    out = ws / name
+    subprocess.run(["zip", "-q", "-r", "-X", out, "."], cwd=src, check=True)
+    return out
+
+
+def simple_zip(ws, members, compression=zipfile.ZIP_STORED):
+    path = ws / "simple.zip"
+    with zipfile.ZipFile(path, "w", compression) as z:
+        for name, data in members:
+            z.writestr(name, data)
+    return path
+
+
+class WindowRun(unittest.TestCase):
+    def setUp(self):
+        self.ws = Workspace()
+        for folder in ("win", "temp", "xdg", "snaps"):
+            os.makedirs(self.ws / folder)
+
+    def tearDown(self):
+        self.ws.close()
+
+    def run_sfx(self, sfx, args=(), answers=None):
+        for name in os.listdir(self.ws / "snaps"):
+            os.remove(os.path.join(self.ws / "snaps", name))
+        result = subprocess.run([sfx, *args], capture_output=True, timeout=300, stdin=subprocess.DEVNULL,
+                                env=window_env(self.ws, answers, self.ws / "snaps"))
+        self.assertEqual(result.stdout, b"")
+        boxes = parse_boxes(result.stderr.decode("utf-8"))
+        return result.returncode, boxes, sorted(os.listdir(self.ws / "snaps"))
+
+    def assert_box(self, box, text, buttons=("ok",), default="ok", answer=None):
+        self.assertEqual(box["title"], TITLE)
+        self.assertEqual(box["text"], text)
+        self.assertEqual(box["buttons"], list(buttons))
+        self.assertEqual(box["default"], [default])
+        self.assertEqual(box["answer"], answer or default)
+
+    def patched(self, sfx, change):
+        with open(sfx, "rb") as f:
+            data = bytearray(f.read())
+        change(data)
+        with open(sfx, "wb") as f:
+            f.write(data)
+        os.chmod(sfx, os.stat(sfx).st_mode | stat.S_IXUSR)
+        return sfx
+
+    @staticmethod
+    def zip_start(data):
+        at = data.find(b"qjx\x01sfx\x02")
+        return struct.unpack_from("<I", data, at + 12)[0]
+
+    def dos(self, *names):
+        return os.path.join(self.ws.path, *names).replace("/", "\\")
+
+    def test_a_damaged_container_shows_one_error_box_and_no_dialog(self):
+        zip_path = info_zip(self.ws, "a.zip")
+
+        def settings_byte(data):
+            at = data.find(b"qjx\x01sfx\x02")
+            settings = struct.unpack_from("<I", data, at + 16)[0]
+            data[settings + 1] ^= 0x04
+
+        def cut_short(data):
+            del data[-30:]
+
+        # Columns: what is changed; the message; builder options.
+        cases = [("settings block byte", settings_byte, HEADER_CORRUPT, ["--message", "never shown"]),
+                 ("cut short", cut_short, END_DAMAGED, [])]
+        for label, change, message, options in cases:
+            with self.subTest(label):
+                sfx = self.patched(build(zip_path, self.ws / "setup", *options), change)
+                for args in ([], ["-AUTO", self.ws / "out"]):
+                    status, boxes, snaps = self.run_sfx(sfx, args)
+                    self.assertEqual(status, 0)
+                    self.assertEqual(len(boxes), 1, boxes)
+                    self.assert_box(boxes[0], message)
+                    self.assertEqual(snaps, ["001-messagebox.png"])
+                    self.assertFalse(os.path.exists(self.ws / "out"))
+
+    def test_the_startup_message_comes_before_the_dialog(self):
+        zip_path = info_zip(self.ws, "a.zip")
+        sfx = build(zip_path, self.ws / "setup", "--message", "Welcome to the demo.")
+        status, boxes, snaps = self.run_sfx(sfx)
+        self.assertEqual(status, 0)
+        self.assertEqual(len(boxes), 1, boxes)
+        self.assert_box(boxes[0], "Welcome to the demo.")
+        self.assertEqual(snaps, ["001-messagebox.png", "002-dialog-end.png"])
+        self.assertEqual(os.listdir(self.ws / "temp"), [])
+
+        status, boxes, snaps = self.run_sfx(sfx, ["-AUTO", self.ws / "out"])
+        self.assertEqual(status, 0)
+        self.assertEqual(len(boxes), 1, boxes)
+        self.assert_box(boxes[0], "Welcome to the demo.")
+        self.assertEqual(snaps, ["001-messagebox.png", "002-dialog-end.png"])
+        self.assertEqual(sorted(file_tree(self.ws / "out")), sorted(FILES))
+
+    def test_automatic_mode_extracts_like_unzip_without_a_result_box(self):
+        zip_path = info_zip(self.ws, "a.zip")
+        unzip_into(zip_path, self.ws / "theirs")
+        theirs = file_tree(self.ws / "theirs")
+        # Columns: builder options; command line; where the files go.
+        cases = [([], ["-AUTO", self.ws / "out"], self.ws / "out"),
+                 ([], ["/auto", self.ws / "my out"], self.ws / "my out"),
+                 (["--folder", self.ws / "default"], ["-auto"], self.ws / "default"),
+                 ([], ["-Auto"], self.ws / "temp")]
+        for options, args, target in cases:
+            with self.subTest(" ".join(args)):
+                sfx = build(zip_path, self.ws / "setup", *options)
+                status, boxes, snaps = self.run_sfx(sfx, args)
+                self.assertEqual(status, 0)
+                self.assertEqual(boxes, [])
+                self.assertEqual(snaps, ["001-dialog-end.png"])
+                self.assertEqual(file_tree(target), theirs)
+
+    def test_overwrite_question(self):
+        zip_path = simple_zip(self.ws, [("a.txt", b"new"), ("b.txt", b"bee")])
+        question = "File %s already exists.  Overwrite file?" % self.dos("out", "a.txt")
+        # Columns: builder options; PACKLY_SFX_ANSWERS; the answer given (None:
+        # no question); a.txt afterwards; whether b.txt is written.
+        cases = [([], "yes", "yes", b"new", True),
+                 ([], "no", "no", b"old", True),
+                 ([], "cancel", "cancel", b"old", False),
+                 ([], None, "yes", b"new", True),
+                 (["--overwrite"], "no", None, b"new", True)]
+        for options, answers, answer, a_content, b_written in cases:
+            with self.subTest(options=options, answers=answers):
+                write_files(self.ws / "out", {"a.txt": b"old"})
+                if os.path.exists(self.ws / "out/b.txt"):
+                    os.remove(self.ws / "out/b.txt")
+                sfx = build(zip_path, self.ws / "setup", *options)
+                status, boxes, snaps = self.run_sfx(sfx, ["-AUTO", self.ws / "out"], answers)
+                self.assertEqual(status, 0)
+                if answer is None:
+                    self.assertEqual(boxes, [])
+                else:
+                    self.assertEqual(len(boxes), 1, boxes)
+                    self.assert_box(boxes[0], question, ("yes", "no", "cancel"), "yes", answer)
+                with open(self.ws / "out/a.txt", "rb") as f:
+                    self.assertEqual(f.read(), a_content)
+                self.assertEqual(os.path.exists(self.ws / "out/b.txt"), b_written)
+
+    def test_an_error_during_a_run_shows_its_box_and_keeps_what_was_written(self):
+        big = TEXT[:20000]
+        zip_path = simple_zip(self.ws, [("first.txt", b"first"), ("big.txt", big), ("last.txt", b"last")])
+        sfx = build(zip_path, self.ws / "setup")
+        with open(sfx, "rb") as f:
+            data = f.read()
+        second = data.index(b"PK\x03\x04", self.zip_start(bytearray(data)) + 4)
+
+        def bad_crc(d):
+            struct.pack_into("<I", d, second + 14, 0xDEADBEEF)
+
+        def method6(d):
+            struct.pack_into("<H", d, second + 8, 6)
+
+        # Columns: the change to the second member; the message; big.txt afterwards.
+        cases = [(bad_crc, "ZIP damaged: file %s: Bad CRC %08x (should be deadbeef).  Possible cause: file "
+                  "transfer error." % (self.dos("out", "big.txt"), zlib.crc32(big)), big),
+                 (method6, "Unsupported compression method", b"")]
+        for change, message, left in cases:
+            with self.subTest(message[:20]):
+                shutil.rmtree(self.ws / "out", ignore_errors=True)
+                damaged = self.ws / "damaged"
+                with open(damaged, "wb") as f:
+                    f.write(data)
+                self.patched(damaged, change)
+                status, boxes, snaps = self.run_sfx(damaged, ["-AUTO", self.ws / "out"])
+                self.assertEqual(status, 0)
+                self.assertEqual(len(boxes), 1, boxes)
+                self.assert_box(boxes[0], message)
+                self.assertEqual(snaps, ["001-messagebox.png", "002-dialog-end.png"])
+                with open(self.ws / "out/first.txt", "rb") as f:
+                    self.assertEqual(f.read(), b"first")
+                with open(self.ws / "out/big.txt", "rb") as f:
+                    self.assertEqual(f.read(), left)
+                self.assertFalse(os.path.exists(self.ws / "out/last.txt"))
+
+    def test_the_command_run_when_done_starts_in_the_target_folder(self):
+        zip_path = simple_zip(self.ws, [("a.txt", b"a")])
+        script = self.ws / "done.sh"
+        record = self.ws / "done.txt"
+        with open(script, "w") as f:
+            f.write('#!/bin/sh\n{ pwd; printf "%%s\\n" "$@"; } > "%s.tmp"; mv "%s.tmp" "%s"\n' % (record, record, record))
+        os.chmod(script, 0o755)
+        sfx = build(zip_path, self.ws / "setup", "--run", script + " first second")
+        status, boxes, _snaps = self.run_sfx(sfx, ["-AUTO", self.ws / "out"])
+        self.assertEqual(status, 0)
+        self.assertEqual(boxes, [])
+        for _ in range(1000):
+            if os.path.exists(record):
+                break
+            subprocess.run(["sleep", "0.01"])
+        with open(record) as f:
+            self.assertEqual(f.read(), "%s\nfirst\nsecond\n" % os.path.realpath(self.ws / "out"))
+
+        sfx = build(zip_path, self.ws / "setup", "--run", "no-such-program-anywhere now")
+        status, boxes, snaps = self.run_sfx(sfx, ["-AUTO", self.ws / "out2"])
+        self.assertEqual(status, 0)
+        self.assertEqual(len(boxes), 1, boxes)
+        self.assert_box(boxes[0], "Error running command no-such-program-anywhere now")
+        self.assertEqual(snaps, ["001-messagebox.png", "002-dialog-end.png"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,183 @@
+// The dialog as it opens: title, introduction, the folder it proposes, the
+// run-when-done option, the overwrite box; and the 3-D control library.
+#include <cstring>
+
+#include "container/container.h"
+#include "platform/ctl3d.h"
+#include "platform/display.h"
+#include "tests/support/zip_writer.h"
+#include "tests/win/dialog_driver.h"
+
+namespace {
+
+std::string OneMemberArchive() {
+  ZipWriter zip;
+  zip.Add(StoredMember("one.txt", "one\n"));
+  return zip.Finish();
+}
+
+std::string Expand(std::string text, const TempDir& dir) {
+  for (const char* name : {"{dir}", "{win}"}) {
+    std::string value = std::string(name) == "{dir}" ? dir.path() : DosForm(dir / "win");
+    for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, strlen(name), value);
+  }
+  return text;
+}
+
+class DialogOpening : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    UseArchive(OneMemberArchive());
+  }
+};
+
+// Columns: option flags; the title; whether the overwrite box starts checked.
+struct TitleCase {
+  uint16_t flags;
+  const char* title;
+  bool overwriteChecked;
+};
+
+class DialogTitle : public DialogOpening, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(DialogTitle, TitleIntroAndOptionsFollowTheFlags) {
+  engine.optionFlags = GetParam().flags;
+  engine.overwriteAll = (uint8_t)(GetParam().flags & SFXF_OVERWRITE);
+  RunDialog();
+  ASSERT_TRUE(atInit);
+  EXPECT_EQ(atInit->title, GetParam().title);
+  EXPECT_EQ(atInit->intro, "To unzip all files in setup.exe to the specified folder press the Unzip button.");
+  EXPECT_EQ(atInit->overwriteChecked, GetParam().overwriteChecked);
+  EXPECT_FALSE(atInit->meterVisible);
+  EXPECT_TRUE(atInit->statusVisible);
+  EXPECT_TRUE(atInit->unzipEnabled);
+  EXPECT_EQ(atInit->defaultId, IDOK);
+  EXPECT_TRUE(closedByScript);
+  EXPECT_TRUE(boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, DialogTitle,
+                         ::testing::Values(TitleCase{0, "Packly Self-Extractor [setup.exe]", false},
+                                           TitleCase{SFXF_SETUP_CAPTION, "Setup", false},
+                                           TitleCase{SFXF_OVERWRITE, "Packly Self-Extractor [setup.exe]", true},
+                                           TitleCase{SFXF_OVERWRITE | SFXF_SETUP_CAPTION | SFXF_CTL3D, "Setup",
+                                                     true}));
+
+TEST_F(DialogOpening, IsCentredOnTheScreen) {
+  RECT frame{};
+  dialogSteps.push_back([&](HWND d) { GetWindowRect(d, &frame); });
+  RunDialog();
+  int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  ASSERT_GT(width, 0);
+  EXPECT_EQ(frame.left, (SCREEN_WIDTH - width) / 2);
+  EXPECT_EQ(frame.top, (SCREEN_HEIGHT - height) / 2);
+}
+
+// Columns: the settings block's folder (OEM); the command line or nullptr;
+// TEMP, temp and TMPDIR (nullptr: unset); the folder shown ({dir} is the
+// test's folder, {win} the Windows folder in DOS form).
+struct FolderCase {
+  const char* settingsFolder;
+  const char* commandLine;
+  const char* upperTemp;
+  const char* lowerTemp;
+  const char* tmpdir;
+  const char* shown;
+};
+
+class FolderChoice : public DialogOpening, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(FolderChoice, SettingsThenCommandLineThenTempThenWindowsFolder) {
+  const FolderCase& c = GetParam();
+  ScopedEnv windir("WINDIR", (dir / "win").c_str());
+  ScopedEnv upper("TEMP", c.upperTemp);
+  ScopedEnv lower("temp", c.lowerTemp);
+  ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+  SetTargetFolder(c.settingsFolder);
+  std::string line = c.commandLine ? Expand(c.commandLine, dir) : "";
+  ParseCommandLine(line.data());
+  RunDialog();
+  ASSERT_TRUE(atInit);
+  EXPECT_EQ(atInit->folder, Expand(c.shown, dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderChoice,
+    ::testing::Values(FolderCase{"C:\\FROM-SETTINGS", nullptr, "C:\\T", nullptr, nullptr, "C:\\FROM-SETTINGS"},
+                      FolderCase{"C:\\B\x84R", nullptr, "C:\\T", nullptr, nullptr, "C:\\B\xE4R"},
+                      FolderCase{"C:\\FROM-SETTINGS", "-auto {dir}/cmd", "C:\\T", nullptr, nullptr, "{dir}/cmd"},
+                      FolderCase{"", nullptr, "C:\\T", nullptr, nullptr, "C:\\T"},
+                      FolderCase{"", nullptr, "", "C:\\LOWER", nullptr, "{win}\\TEMP"},
+                      FolderCase{"", nullptr, nullptr, "C:\\LOWER", "C:\\TMPDIR", "C:\\TMPDIR"}));
+
+// Columns: the settings block's command (OEM); the check box's label; the
+// line under it; whether the box is shown (and checked).
+struct RunLabelCase {
+  const char* command;
+  const char* label;
+  const char* line;
+  bool shown;
+};
+
+class RunWhenDoneLabel : public DialogOpening, public ::testing::WithParamInterface<RunLabelCase> {};
+
+TEST_P(RunWhenDoneLabel, ShortCommandsJoinTheLabelLongerOnesGoBelow) {
+  strcpy(engine.runCommand, GetParam().command);
+  RunDialog();
+  ASSERT_TRUE(atInit);
+  EXPECT_EQ(atInit->runBoxVisible, GetParam().shown);
+  EXPECT_EQ(atInit->runBoxChecked, GetParam().shown);
+  if (GetParam().shown) {
+    EXPECT_EQ(atInit->runLabel, GetParam().label);
+  }
+  EXPECT_EQ(atInit->command, GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RunWhenDoneLabel,
+    ::testing::Values(RunLabelCase{"", "", "", false},
+                      RunLabelCase{"ABCDEFGHIJ", "When Done Unzipping &Run: ABCDEFGHIJ", "", true},
+                      RunLabelCase{"ABCDEFGHIJK", "When Done Unzipping &Run: ", "ABCDEFGHIJK", true},
+                      RunLabelCase{"RUN \x84.EXE X", "When Done Unzipping &Run: ", "RUN \xE4.EXE X", true},
+                      RunLabelCase{"RUN \x84.EXE", "When Done Unzipping &Run: RUN \xE4.EXE", "", true}));
+
+// Columns: the version reported; SFXF_CTL3D given; whether the library is
+// loaded and registered; whether it is unregistered at the end.
+struct Ctl3dCase {
+  const char* version;
+  bool flag;
+  bool registered;
+};
+
+class ThreeDLibrary : public DialogTest, public ::testing::WithParamInterface<Ctl3dCase> {};
+
+TEST_P(ThreeDLibrary, LoadedOnlyWhenAskedForAndNotUnderWindows95) {
+  const Ctl3dCase& c = GetParam();
+  engine.onWindows310 = strcmp(c.version, "3.10") == 0;
+  engine.onWindows395 = strcmp(c.version, "3.95") == 0;
+  uint16_t flags = c.flag ? SFXF_CTL3D : 0;
+  Setup3dControls(flags & SFXF_CTL3D, PlatformInstance());
+  Ctl3dCalls during = PlatformCtl3dCalls();
+  bool activeDuring = PlatformCtl3dActive();
+  Setup3dControls(FALSE, PlatformInstance());
+  Ctl3dCalls after = PlatformCtl3dCalls();
+  int expected = c.registered ? 1 : 0;
+  EXPECT_EQ(during.loads, expected);
+  EXPECT_EQ(during.registers, expected);
+  EXPECT_EQ(during.autoSubclasses, expected);
+  EXPECT_EQ(during.unregisters, 0);
+  EXPECT_EQ(activeDuring, c.registered);
+  EXPECT_EQ(after.unregisters, expected);
+  EXPECT_FALSE(PlatformCtl3dActive());
+  if (c.registered) {
+    EXPECT_EQ(after.lastInstance, PlatformInstance());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ThreeDLibrary,
+                         ::testing::Values(Ctl3dCase{"3.10", true, true}, Ctl3dCase{"3.10", false, false},
+                                           Ctl3dCase{"3.95", true, false}, Ctl3dCase{"3.95", false, false},
+                                           Ctl3dCase{"3.0", true, true}));
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The meter: shown by the run's 500 ms tick only while under a third of the
+// total is done, its messages, and its bar split in two colour schemes.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/display.h"
+#include "platform/gdi.h"
+#include "tests/support/zip_writer.h"
+#include "tests/win/dialog_driver.h"
+
+namespace {
+
+uint32_t Pixel(COLORREF color) {
+  return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+}
+
+uint32_t ScreenAt(int x, int y) {
+  Framebuffer& screen = ActiveDisplay()->Screen();
+  return screen.pixels[y * screen.width + x];
+}
+
+// Columns: the header's total size; how far the clock moves on while the
+// overwrite question is open; whether the meter is then shown. Before the
+// question 4,096 bytes (two full output blocks) have been counted.
+struct TickCase {
+  uint32_t total;
+  DWORD advance;
+  bool shown;
+};
+
+class MeterTick : public DialogTest, public ::testing::WithParamInterface<TickCase> {};
+
+TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDone) {
+  const TickCase& c = GetParam();
+  std::string out = dir / "out";
+  SetTargetFolder(out);
+  ZipWriter zip;
+  zip.Add(StoredMember("big.bin", std::string(2 * 2048 + 900, 'b')));
+  zip.Add(StoredMember("exists.txt", "new"));
+  UseArchive(zip.Finish(), c.total);
+  mkdir(out.c_str(), 0755);
+  WriteFile(out + "/exists.txt", "old");
+  dialogSteps.push_back([](HWND d) { PostMessage(d, WM_COMMAND, IDOK, 0); });
+  boxSteps = {AdvanceClock(c.advance), Press(IDYES)};
+  RunDialog();
+  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_TRUE(boxes[0].dialog);
+  EXPECT_EQ(boxes[0].dialog->meterVisible, c.shown);
+  EXPECT_EQ(boxes[0].dialog->statusVisible, !c.shown);
+  EXPECT_EQ(engine.meterVisible != 0, c.shown);
+  ASSERT_EQ(afterUnzip.size(), 1u);
+  EXPECT_FALSE(afterUnzip[0].meterVisible);
+  EXPECT_TRUE(afterUnzip[0].statusVisible);
+  EXPECT_EQ(afterUnzip[0].status, "2 files unzipped successfully");
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, MeterTick,
+                         ::testing::Values(TickCase{100000, 500, true}, TickCase{100000, 499, false},
+                                           TickCase{3 * 4096 + 2, 500, false}, TickCase{3 * 4096 + 3, 500, true},
+                                           TickCase{0, 500, false}));
+
+TEST_F(DialogTest, MeterStartsAtHalfOfAHundredAndTakesNoFocus) {
+  UseArchive(ZipWriter().Finish());
+  std::vector<LRESULT> seen;
+  dialogSteps.push_back([&](HWND d) {
+    HWND meter = GetDlgItem(d, IDC_METER);
+    char name[20] = "";
+    GetClassName(meter, name, sizeof name);
+    EXPECT_EQ(lstrcmpi(name, "Meter"), 0) << name;
+    seen.push_back(SendMessage(meter, MTR_GETRANGE, 0, 0));
+    seen.push_back(SendMessage(meter, MTR_GETPOS, 0, 0));
+    SendMessage(meter, MTR_SETRANGE, 400, 0);
+    SendMessage(meter, MTR_SETPOS, 123, 0);
+    seen.push_back(SendMessage(meter, MTR_GETRANGE, 0, 0));
+    seen.push_back(SendMessage(meter, MTR_GETPOS, 0, 0));
+    seen.push_back(SendMessage(meter, WM_GETDLGCODE, 0, 0));
+  });
+  RunDialog();
+  EXPECT_EQ(seen, (std::vector<LRESULT>{100, 50, 400, 123, DLGC_STATIC}));
+}
+
+// Columns: range; position. The bar splits at position × width / range,
+// rounded down and at most the width; range 0 is an empty bar.
+struct PaintCase {
+  WPARAM range;
+  WPARAM position;
+};
+
+class MeterPaint : public DialogTest, public ::testing::WithParamInterface<PaintCase> {};
+
+TEST_P(MeterPaint, FillsToThePositionInTheTwoColourSchemes) {
+  const PaintCase& c = GetParam();
+  UseArchive(ZipWriter().Finish());
+  strcpy(engine.ansiTargetPath, "C:\\OUT\\A-WIDE-NAME.TXT");
+  RECT client{};
+  POINT origin{0, 0};
+  std::vector<uint32_t> top, bottom;
+  int textInFilled = 0, textInRest = 0;
+  const uint32_t filled = Pixel(GetSysColor(COLOR_HIGHLIGHT)), rest = Pixel(GetSysColor(COLOR_HIGHLIGHTTEXT));
+  int split = 0;
+  dialogSteps.push_back([&](HWND d) {
+    HWND meter = GetDlgItem(d, IDC_METER);
+    ShowWindow(GetDlgItem(d, IDC_STATUS), SW_HIDE);
+    ShowWindow(meter, SW_SHOW);
+    SendMessage(meter, MTR_SETRANGE, c.range, 0);
+    SendMessage(meter, MTR_SETPOS, c.position, 0);
+    GetClientRect(meter, &client);
+    ClientToScreen(meter, &origin);
+    split = c.range == 0 ? 0 : std::min<int>(client.right, c.position * client.right / c.range);
+    for (int x = 0; x < client.right; x++) {
+      top.push_back(ScreenAt(origin.x + x, origin.y));
+      bottom.push_back(ScreenAt(origin.x + x, origin.y + client.bottom - 1));
+      for (int y = 1; y < client.bottom - 1; y++) {
+        uint32_t p = ScreenAt(origin.x + x, origin.y + y);
+        if (x < split && p != filled) textInFilled++;
+        if (x >= split && p != rest) textInRest++;
+      }
+    }
+  });
+  RunDialog();
+  ASSERT_GT(client.right, 100);
+  ASSERT_GT(client.bottom, 8);
+  for (int x = 0; x < client.right; x++) {
+    uint32_t expected = x < split ? filled : rest;
+    ASSERT_EQ(top[x], expected) << "top row, x " << x << " of " << client.right;
+    ASSERT_EQ(bottom[x], expected) << "bottom row, x " << x;
+  }
+  // The centred text crosses the split: some of it on each side.
+  if (split > client.right * 2 / 5) {
+    EXPECT_GT(textInFilled, 0);
+  }
+  if (split < client.right * 3 / 5) {
+    EXPECT_GT(textInRest, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, MeterPaint,
+                         ::testing::Values(PaintCase{100, 50}, PaintCase{100, 0}, PaintCase{100, 100},
+                                           PaintCase{7, 3}, PaintCase{0, 70}, PaintCase{100, 150}));
+
+}  // namespace

@@ -1,0 +1,318 @@
+// The Unzip command: the result, automatic mode, the per-file questions,
+// errors during a run, the empty folder, and the command run when done.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "container/container.h"
+#include "platform/kernel.h"
+#include "tests/support/zip_writer.h"
+#include "tests/win/dialog_driver.h"
+
+namespace {
+
+std::string Text(size_t size) {
+  std::string data;
+  for (size_t i = 0; data.size() < size; i++) data += "line " + std::to_string(i) + " of a member\n";
+  return data.substr(0, size);
+}
+
+std::string Archive(const std::vector<ZipMember>& members) {
+  ZipWriter zip;
+  for (const ZipMember& member : members) zip.Add(member);
+  return zip.Finish();
+}
+
+std::string ThreeFiles() {
+  return Archive({StoredMember("readme.txt", "Read me.\n"), StoredMember("folder/", ""),
+                  DeflatedMember("docs/guide.txt", Text(9000)), StoredMember("empty.dat", "")});
+}
+
+class UnzipRun : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    out = dir / "out";
+    SetTargetFolder(out);
+  }
+  static DialogStep Click(int id) {
+    return [id](HWND d) { DriverClickControl(d, id); };
+  }
+  std::string OutPath(const std::string& name) const { return DosForm(out + "/" + name); }
+  void ExpectThreeFiles() {
+    EXPECT_EQ(ReadFile(out + "/readme.txt"), "Read me.\n");
+    EXPECT_EQ(ReadFile(out + "/docs/guide.txt"), Text(9000));
+    EXPECT_TRUE(FileExists(out + "/empty.dat"));
+    EXPECT_EQ(ListTree(out), "docs/\ndocs/guide.txt\nempty.dat\nreadme.txt\n");
+  }
+  void ExpectBox(size_t index, const std::string& text, UINT style) {
+    ASSERT_LT(index, boxes.size());
+    EXPECT_EQ(boxes[index].text, text);
+    EXPECT_EQ(boxes[index].title, "Packly Self-Extractor");
+    EXPECT_EQ(boxes[index].style, style) << text;
+    EXPECT_EQ(boxes[index].owner, dialog) << text;
+  }
+  std::string out;
+};
+
+TEST_F(UnzipRun, ReportsTheCountInABoxAndTheStatusLineAndCanRunAgain) {
+  UseArchive(ThreeFiles());
+  dialogSteps = {Click(IDOK), Click(IDC_OVERWRITE), Click(IDOK)};
+  RunDialog();
+  ExpectThreeFiles();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (size_t i = 0; i < 2; i++) {
+    ExpectBox(i, "3 files unzipped successfully", MB_OK);
+    ASSERT_TRUE(boxes[i].dialog);
+    EXPECT_EQ(boxes[i].dialog->status, "3 files unzipped successfully");
+    EXPECT_FALSE(boxes[i].dialog->unzipEnabled);
+  }
+  ASSERT_EQ(afterUnzip.size(), 2u);
+  EXPECT_EQ(afterUnzip[0].defaultId, IDCANCEL);
+  EXPECT_TRUE(afterUnzip[0].unzipEnabled);
+  EXPECT_TRUE(afterUnzip[0].statusVisible);
+  EXPECT_FALSE(afterUnzip[0].meterVisible);
+  EXPECT_TRUE(closedByScript);
+}
+
+TEST_F(UnzipRun, AutomaticModeExtractsAndClosesWithoutAResultBox) {
+  UseArchive(ThreeFiles());
+  std::string line = "-AUTO " + out;
+  SetTargetFolder(dir / "not-this-one");
+  ParseCommandLine(line.data());
+  RunDialog();
+  ExpectThreeFiles();
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(afterUnzip.size(), 1u);
+  EXPECT_EQ(afterUnzip[0].status, "3 files unzipped successfully");
+  EXPECT_FALSE(closedByScript);
+  EXPECT_FALSE(FileExists(dir / "not-this-one"));
+}
+
+// Columns: overwriteAll at start; whether the user clears the overwrite box
+// first; the answer to the question (0: no question); a.txt afterwards;
+// whether b.txt (after a.txt) is written; the status line.
+struct OverwriteCase {
+  uint8_t overwriteAll;
+  bool clearBox;
+  int answer;
+  const char* aContent;
+  bool bWritten;
+  const char* status;
+};
+
+class OverwriteQuestion : public UnzipRun, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(OverwriteQuestion, AsksForAnExistingFileUnlessTheBoxIsChecked) {
+  const OverwriteCase& c = GetParam();
+  UseArchive(Archive({StoredMember("a.txt", "new"), StoredMember("b.txt", "bee")}));
+  mkdir(out.c_str(), 0755);
+  WriteFile(out + "/a.txt", "old");
+  engine.overwriteAll = c.overwriteAll;
+  if (c.clearBox) dialogSteps.push_back(Click(IDC_OVERWRITE));
+  dialogSteps.push_back(Click(IDOK));
+  if (c.answer) boxSteps.push_back(Press(c.answer));
+  RunDialog();
+  EXPECT_EQ(ReadFile(out + "/a.txt"), c.aContent);
+  EXPECT_EQ(FileExists(out + "/b.txt"), c.bWritten);
+  ASSERT_EQ(afterUnzip.size(), 1u);
+  bool aborted = c.answer == IDCANCEL;
+  EXPECT_EQ(afterUnzip[0].status, aborted ? "Unzip Aborted" : c.status);
+  EXPECT_EQ(closedByScript, !aborted);
+  size_t result = 0;
+  if (c.answer) {
+    ExpectBox(0, "File " + OutPath("a.txt") + " already exists.  Overwrite file?", MB_YESNOCANCEL);
+    result = 1;
+  }
+  if (!aborted) ExpectBox(result, c.status, MB_OK);
+  EXPECT_EQ(boxes.size(), aborted ? 1u : result + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OverwriteQuestion,
+    ::testing::Values(OverwriteCase{0, false, IDYES, "new", true, "2 files unzipped successfully"},
+                      OverwriteCase{0, false, IDNO, "old", true, "1 files unzipped successfully"},
+                      OverwriteCase{0, false, IDCANCEL, "old", false, ""},
+                      OverwriteCase{SFXF_OVERWRITE, false, 0, "new", true, "2 files unzipped successfully"},
+                      OverwriteCase{SFXF_OVERWRITE, true, IDNO, "old", true, "1 files unzipped successfully"}));
+
+// Columns: the version reported; the answer to the in-use box; whether that
+// box comes (else the overwrite question does, and is answered No).
+struct InUseCase {
+  const char* version;
+  int answer;
+  bool asked;
+};
+
+class InUse : public UnzipRun, public ::testing::WithParamInterface<InUseCase> {};
+
+TEST_P(InUse, TheProgramsOwnFileIsSkippedUnderWindows310And395) {
+  const InUseCase& c = GetParam();
+  engine.onWindows310 = strcmp(c.version, "3.10") == 0;
+  engine.onWindows395 = strcmp(c.version, "3.95") == 0;
+  char self[PATH_BUFFER_SIZE];
+  ASSERT_GT(GetModuleFileName(PlatformInstance(), self, sizeof self), 0);
+  std::string own = self;
+  size_t slash = own.rfind('\\');
+  UseArchive(Archive({StoredMember(own.substr(slash + 1), "not a program")}));
+  SetTargetFolder(own.substr(0, slash));
+  dialogSteps.push_back(Click(IDOK));
+  // Never let the running test program be overwritten.
+  boxSteps.push_back([&](const MessageBoxInfo& box) {
+    for (const MessageBoxButtonInfo& button : box.buttons)
+      if (button.id == IDNO) return IDNO;
+    return c.answer;
+  });
+  RunDialog();
+  ASSERT_FALSE(boxes.empty());
+  if (c.asked) {
+    ExpectBox(0, "File " + own + " is in use by the system.  Skipping ...", MB_OKCANCEL);
+  } else {
+    ExpectBox(0, "File " + own + " already exists.  Overwrite file?", MB_YESNOCANCEL);
+  }
+  ASSERT_EQ(afterUnzip.size(), 1u);
+  bool cancelled = c.asked && c.answer == IDCANCEL;
+  EXPECT_EQ(afterUnzip[0].status, cancelled ? "Unzip Aborted" : "0 files unzipped successfully");
+  EXPECT_EQ(boxes.size(), cancelled ? 1u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, InUse,
+                         ::testing::Values(InUseCase{"3.10", IDOK, true}, InUseCase{"3.95", IDOK, true},
+                                           InUseCase{"3.10", IDCANCEL, true}, InUseCase{"3.0", IDOK, false}));
+
+TEST_F(UnzipRun, AnEmptyFolderIsRefusedAndCloseBecomesTheDefault) {
+  UseArchive(ThreeFiles());
+  strcpy(engine.runCommand, "no-such-program-anywhere");
+  dialogSteps = {[](HWND d) { SetDlgItemText(d, IDC_FOLDER, ""); }, Click(IDOK),
+                 [](HWND d) {
+                   SetFocus(GetDlgItem(d, IDC_FOLDER));
+                   DriverPressKey(VK_RETURN);
+                 }};
+  RunDialog();
+  ASSERT_EQ(boxes.size(), 1u);
+  ExpectBox(0, "No folder specified.", MB_OK | MB_ICONHAND);
+  ASSERT_EQ(afterUnzip.size(), 1u);
+  EXPECT_EQ(afterUnzip[0].defaultId, IDCANCEL);
+  EXPECT_TRUE(afterUnzip[0].unzipEnabled);
+  EXPECT_FALSE(closedByScript) << "Enter in the folder field should press Close";
+  EXPECT_FALSE(FileExists(out));
+}
+
+// Columns: the member that fails and the message it gives ({out} is the
+// target folder in DOS form); the size of the file it leaves (-1: none).
+struct RunErrorCase {
+  const char* label;
+  ZipMember failing;
+  std::string message;
+  long sizeLeft;
+};
+
+ZipMember WithCrc(ZipMember member, uint32_t crc) {
+  member.crc = crc;
+  member.crcFromPlain = false;
+  return member;
+}
+
+ZipMember WithMethod(ZipMember member, uint16_t method) {
+  member.method = method;
+  return member;
+}
+
+class RunError : public UnzipRun, public ::testing::WithParamInterface<RunErrorCase> {};
+
+TEST_P(RunError, ShowsItsBoxEndsTheDialogAndLeavesWhatWasWritten) {
+  const RunErrorCase& c = GetParam();
+  UseArchive(Archive({StoredMember("first.txt", "first"), c.failing, StoredMember("last.txt", "last")}));
+  mkdir(out.c_str(), 0755);
+  mkdir((out + "/folder.txt").c_str(), 0755);
+  dialogSteps.push_back(Click(IDOK));
+  RunDialog();
+  std::string message = c.message;
+  if (message.find("{out}") != std::string::npos) message.replace(message.find("{out}"), 5, DosForm(out));
+  ASSERT_EQ(boxes.size(), 1u);
+  ExpectBox(0, message, MB_OK | MB_ICONHAND);
+  ASSERT_EQ(afterUnzip.size(), 1u);
+  EXPECT_EQ(afterUnzip[0].status, "Unzip Aborted");
+  EXPECT_FALSE(closedByScript);
+  EXPECT_EQ(ReadFile(out + "/first.txt"), "first");
+  EXPECT_FALSE(FileExists(out + "/last.txt"));
+  struct stat info;
+  std::string left = out + "/" + c.failing.name;
+  if (c.sizeLeft >= 0) {
+    ASSERT_EQ(stat(left.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, c.sizeLeft);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RunError,
+    ::testing::Values(
+        RunErrorCase{"BadCrc", WithCrc(StoredMember("bad.bin", Text(5000)), 0xDEADBEEF),
+                     "ZIP damaged: file {out}\\bad.bin: Bad CRC " + [] {
+                       char hex[9];
+                       snprintf(hex, sizeof hex, "%08x", Crc32Of(Text(5000)));
+                       return std::string(hex);
+                     }() + " (should be deadbeef).  Possible cause: file transfer error.",
+                     5000},
+        RunErrorCase{"Method6", WithMethod(StoredMember("six.bin", Text(3000)), 6),
+                     "Unsupported compression method", 0},
+        RunErrorCase{"TargetIsAFolder", StoredMember("folder.txt", "x"),
+                     "Can't create output file: {out}\\folder.txt", -1}),
+    [](const ::testing::TestParamInfo<RunErrorCase>& info) { return std::string(info.param.label); });
+
+// Columns: the command run when done ({dir}: the test's folder); whether the
+// user clears the check box; the archive is empty (the folder never made);
+// the box after the result (empty: none); whether the dialog ends by itself.
+struct RunWhenDoneCase {
+  const char* label;
+  const char* command;
+  bool clearBox;
+  bool emptyArchive;
+  const char* thenBox;
+  bool ends;
+};
+
+class RunWhenDone : public UnzipRun, public ::testing::WithParamInterface<RunWhenDoneCase> {};
+
+TEST_P(RunWhenDone, StartsTheCommandInTheTargetFolder) {
+  const RunWhenDoneCase& c = GetParam();
+  WriteScript(dir / "pwd.sh", "pwd > \"" + dir.path() + "/pwd.tmp\"; mv \"" + dir.path() + "/pwd.tmp\" \"" +
+                                  dir.path() + "/pwd.txt\"");
+  std::string command = c.command;
+  if (command.find("{dir}") != std::string::npos) command.replace(command.find("{dir}"), 5, dir.path());
+  ASSERT_LT(command.size(), 100u);
+  strcpy(engine.runCommand, command.c_str());
+  UseArchive(c.emptyArchive ? Archive({}) : ThreeFiles());
+  if (c.clearBox) dialogSteps.push_back(Click(IDC_RUN_WHEN_DONE));
+  dialogSteps.push_back(Click(IDOK));
+  RunDialog();
+  std::string count = c.emptyArchive ? "0" : "3";
+  ExpectBox(0, count + " files unzipped successfully", MB_OK);
+  if (*c.thenBox) {
+    ExpectBox(1, c.thenBox, MB_OK);
+    EXPECT_EQ(boxes.size(), 2u);
+  } else {
+    EXPECT_EQ(boxes.size(), 1u);
+  }
+  EXPECT_EQ(closedByScript, !c.ends);
+  if (std::string(c.label) == "Script") {
+    char real[4096];
+    ASSERT_TRUE(realpath(out.c_str(), real));
+    EXPECT_EQ(WaitForFileContent(dir / "pwd.txt"), std::string(real) + "\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RunWhenDone,
+    ::testing::Values(
+        RunWhenDoneCase{"Script", "{dir}/pwd.sh", false, false, "", true},
+        RunWhenDoneCase{"CannotStart", "no-such-program-anywhere arg", false, false,
+                        "Error running command no-such-program-anywhere arg", true},
+        RunWhenDoneCase{"BoxCleared", "no-such-program-anywhere arg", true, false, "", false},
+        RunWhenDoneCase{"NoFolder", "no-such-program-anywhere", false, true,
+                        "Error changing to \"Unzip To\" folder", false}),
+    [](const ::testing::TestParamInfo<RunWhenDoneCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
