@@ -27,6 +27,7 @@ struct InputQueueState {
   std::deque<InputEvent> raw;
   std::deque<PendingInput> converted;
   std::deque<KeyCharacter> recentKeys;  // retrieved key downs, for TranslateMessage
+  char guessedCharacter = 0;  // TranslateMessage made it up; the display's late Text for it is dropped
 };
 
 InputQueueState& State() {
@@ -135,6 +136,7 @@ void ConvertMouse(const InputEvent& ev) {
 }
 
 void ConvertKey(const InputEvent& ev, char character) {
+  State().guessedCharacter = 0;
   WORD vk = ev.virtualKey;
   bool down = ev.kind == InputKind::KeyDown;
   bool wasDown = PhysicalKeyDown(vk);
@@ -159,6 +161,9 @@ void ConvertKey(const InputEvent& ev, char character) {
 }
 
 void ConvertText(const InputEvent& ev) {
+  char guessed = State().guessedCharacter;
+  State().guessedCharacter = 0;
+  if (guessed && guessed == ev.ansiChar) return;
   HWND target = GetFocus();
   if (!target) return;
   POINT cursor;
@@ -285,17 +290,27 @@ void ResetInputQueue() { State() = InputQueueState(); }
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   char character = 0;
-  bool found = false;
   for (const KeyCharacter& k : State().recentKeys) {
     if (k.msg.hwnd == msg->hwnd && k.msg.message == msg->message && k.msg.wParam == msg->wParam &&
         k.msg.lParam == msg->lParam && k.msg.time == msg->time) {
       character = k.character;
-      found = true;
     }
   }
   WORD vk = msg->wParam;
   bool control = GetKeyState(VK_CONTROL) < 0;
-  if (!found || !character) character = FallbackCharacter(vk, GetKeyState(VK_SHIFT) < 0);
+  InputQueueState& s = State();
+  if (!character) {
+    // The display's Text for this key may have come in after the key was read.
+    PullDisplayInput();
+    if (!s.raw.empty() && s.raw.front().kind == InputKind::Text) {
+      character = s.raw.front().ansiChar;
+      s.raw.pop_front();
+    }
+  }
+  if (!character) {
+    character = FallbackCharacter(vk, GetKeyState(VK_SHIFT) < 0);
+    s.guessedCharacter = character;
+  }
   if (control && vk >= 'A' && vk <= 'Z') character = (char)(vk - 'A' + 1);
   if (!character) return FALSE;
   UINT message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;

@@ -126,6 +126,23 @@ TEST_F(QueueTest, KeyMessagesCarryTheWin16Bits) {
   EXPECT_FALSE(TranslateMessage(&up));
 }
 
+TEST_F(QueueTest, CharacterOfAKeyWhoseTextComesLateIsGivenOnce) {
+  HWND hwnd = MakeTop();
+  SetFocus(hwnd);
+  DriverKeyDown('B');
+  MSG down = Next();
+  ASSERT_EQ(down.message, WM_KEYDOWN);
+  EXPECT_TRUE(TranslateMessage(&down));
+  InputEvent text{};
+  text.kind = InputKind::Text;
+  text.ansiChar = 'b';
+  HeadlessInjectInput(text);
+  MSG character = Next();
+  EXPECT_EQ(character.message, WM_CHAR);
+  EXPECT_EQ(character.wParam, 'b');
+  EXPECT_EQ(Next().message, 0xFFFF) << "the late Text is the same character";
+}
+
 TEST_F(QueueTest, KeyStateFollowsRetrievedMessages) {
   HWND hwnd = MakeTop();
   SetFocus(hwnd);
