@@ -24,6 +24,10 @@ bool RealVideoDriver() {
   return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
 }
 
+// SDL would turn SIGINT and SIGTERM into a quit event, which the program
+// reads as closing one dialog; a signal must end the process as usual.
+void InitVideo() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
+
 int FitScale() {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
@@ -49,6 +53,7 @@ class WindowDisplay : public DisplayBackend {
   }
 
   bool Open() {
+    InitVideo();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     if (!RealVideoDriver()) return false;
     scale_ = FitScale();
@@ -236,6 +241,7 @@ std::unique_ptr<DisplayBackend> CreateWindowDisplay() {
 bool WindowDisplayAvailable() {
   if (!HasDesktop()) return false;
   if (openWindow != nullptr) return true;
+  InitVideo();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   bool real = RealVideoDriver();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
