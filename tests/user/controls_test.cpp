@@ -74,8 +74,11 @@ TEST_F(ControlsTest, AutoCheckBoxTogglesByClickAndSpaceAndNotifies) {
        [] { EXPECT_EQ(IsDlgButtonChecked(dialogHandle, 21), 0u) << "BS_CHECKBOX leaves the check to its owner"; }});
   EXPECT_EQ(Count(20, BN_CLICKED), 2);
   EXPECT_EQ(Count(21, BN_CLICKED), 1);
-  for (auto& c : commands)
-    if (c.first == 20) EXPECT_EQ(c.second, MAKELONG(box, BN_CLICKED));
+  for (auto& c : commands) {
+    if (c.first == 20) {
+      EXPECT_EQ(c.second, MAKELONG(box, BN_CLICKED));
+    }
+  }
 }
 
 TEST_F(ControlsTest, ButtonClickNeedsPressAndReleaseInside) {

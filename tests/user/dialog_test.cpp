@@ -261,7 +261,7 @@ void TurnOnControlLibrary() {
   HINSTANCE library = LoadLibrary("CTL3DV2.DLL");
   ASSERT_GE(library, 32);
   for (const char* entry : {"Ctl3dRegister", "Ctl3dAutoSubclass"}) {
-    auto call = (BOOL(CALLBACK*)(HINSTANCE))GetProcAddress(library, entry);
+    auto call = reinterpret_cast<BOOL(CALLBACK*)(HINSTANCE)>(reinterpret_cast<void*>(GetProcAddress(library, entry)));
     ASSERT_NE(call, nullptr);
     call(PlatformInstance());
   }

@@ -83,7 +83,9 @@ TEST_F(QueueTest, TimerFiresOnlyWhenTheClockPassesIt) {
     DriverAdvanceClock(step.advance);
     MSG msg = Next();
     EXPECT_EQ(msg.message == WM_TIMER, step.fires) << step.advance;
-    if (step.fires) EXPECT_EQ(msg.hwnd, hwnd);
+    if (step.fires) {
+      EXPECT_EQ(msg.hwnd, hwnd);
+    }
   }
   EXPECT_TRUE(KillTimer(hwnd, id));
   DriverAdvanceClock(5000);
@@ -189,7 +191,9 @@ TEST_F(QueueTest, MouseGoesToTheWindowAndPartUnderThePoint) {
       if (msg.message != c.message) continue;
       seen = true;
       EXPECT_EQ(msg.hwnd, c.hwnd) << c.x << "," << c.y;
-      if (c.wParam >= 0) EXPECT_EQ(msg.wParam, c.wParam) << c.x << "," << c.y;
+      if (c.wParam >= 0) {
+        EXPECT_EQ(msg.wParam, c.wParam) << c.x << "," << c.y;
+      }
       if (c.message == WM_LBUTTONDOWN) {
         POINT local{c.x, c.y};
         ScreenToClient(c.hwnd, &local);
