@@ -158,14 +158,17 @@ void DrawFocusRect(HDC hdc, const RECT* rect) {
   if (dc == nullptr || rect == nullptr || !GdiSurface(*dc, &surface)) return;
   RECT r = ToScreen(*dc, *rect);
   if (RectEmpty(r)) return;
-  const uint32_t white = 0xFFFFFF;
-  for (int x = r.left; x < r.right; x += 2) {
-    PutScreenPixelRop(surface, x, r.top, white, R2_XORPEN);
-    if (r.bottom - 1 > r.top) PutScreenPixelRop(surface, x + ((r.bottom - 1 - r.top) & 1), r.bottom - 1, white, R2_XORPEN);
+  // Every border pixel once, every other one inverted: a second call restores.
+  auto dot = [&](int x, int y) {
+    if (((x - r.left) + (y - r.top)) % 2 == 0) PutScreenPixelRop(surface, x, y, 0xFFFFFF, R2_XORPEN);
+  };
+  for (int x = r.left; x < r.right; ++x) {
+    dot(x, r.top);
+    if (r.bottom - 1 > r.top) dot(x, r.bottom - 1);
   }
-  for (int y = r.top + 2; y < r.bottom - 1; y += 2) {
-    PutScreenPixelRop(surface, r.left, y, white, R2_XORPEN);
-    if (r.right - 1 > r.left) PutScreenPixelRop(surface, r.right - 1, y + ((r.right - 1 - r.left) & 1), white, R2_XORPEN);
+  for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+    dot(r.left, y);
+    if (r.right - 1 > r.left) dot(r.right - 1, y);
   }
 }
 

@@ -78,17 +78,29 @@ TEST_F(ShapesTest, InvertRectTwiceRestores) {
   EXPECT_EQ(Changed().right, 0);
 }
 
-TEST_F(ShapesTest, FocusRectIsDottedAndTwiceRestores) {
-  RECT r{10, 10, 30, 20};
+// width, height of a focus rectangle
+class FocusRectTest : public ShapesTest, public ::testing::WithParamInterface<std::pair<int16_t, int16_t>> {};
+
+TEST_P(FocusRectTest, DottedBorderInsideTheRectangleAndTwiceRestores) {
+  int16_t w = GetParam().first, h = GetParam().second;
+  RECT r{10, 10, static_cast<int16_t>(10 + w), static_cast<int16_t>(10 + h)};
   DrawFocusRect(hdc_, &r);
-  RECT screen{110, 60, 130, 70};
-  int inverted = CountOf(screen, ~kBackdrop & 0xFFFFFF);
-  EXPECT_GT(inverted, 20);
-  EXPECT_LT(inverted, 2 * (20 + 10));
+  RECT screen{110, 60, static_cast<int16_t>(110 + w), static_cast<int16_t>(60 + h)};
+  int border = w * h - std::max(0, w - 2) * std::max(0, h - 2);
+  EXPECT_EQ(CountOf(screen, ~kBackdrop & 0xFFFFFF), (border + 1) / 2);
+  EXPECT_EQ(At(110, 60), ~kBackdrop & 0xFFFFFF) << "the corner is a dot";
+  EXPECT_EQ(At(111, 60), kBackdrop) << "and the next pixel a gap";
   EXPECT_TRUE(RectIs(Changed(), screen));
   DrawFocusRect(hdc_, &r);
   EXPECT_EQ(Changed().right, 0);
 }
+
+// width, height
+INSTANTIATE_TEST_SUITE_P(Sizes, FocusRectTest,
+                         ::testing::Values(std::make_pair<int16_t, int16_t>(20, 10),
+                                           std::make_pair<int16_t, int16_t>(21, 11),
+                                           std::make_pair<int16_t, int16_t>(21, 10),
+                                           std::make_pair<int16_t, int16_t>(3, 3)));
 
 TEST_F(ShapesTest, LineToDrawsUpToButNotTheEndPoint) {
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
