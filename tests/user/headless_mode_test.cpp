@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/display.h"
 #include "user_fixture.h"
 
 namespace {
@@ -58,6 +59,18 @@ TEST_F(HeadlessModeTest, BoxesAreAnsweredFromTheListThenByDefaultAndWrittenToStd
             "[MessageBox] Packly Self-Extractor\n> no word left\n[Buttons] ok *cancel\n[Answer] cancel\n\n");
   for (const char* name : {"001-messagebox.png", "002-messagebox.png", "003-messagebox.png", "004-messagebox.png"})
     EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
+TEST_F(HeadlessModeTest, TheEnvironmentPicksTheDisplay) {
+  CloseDisplay();
+  ASSERT_TRUE(PlatformOpenDisplayFromEnvironment());
+  ASSERT_NE(ActiveDisplay(), nullptr);
+  EXPECT_TRUE(ActiveDisplay()->IsHeadless());
+  setenv("PACKLY_SFX_DISPLAY", "no-such-display", 1);
+  CloseDisplay();
+  EXPECT_FALSE(PlatformOpenDisplayFromEnvironment());
+  EXPECT_EQ(MessageBox(0, "text", "title", MB_OK), 0);
+  setenv("PACKLY_SFX_DISPLAY", "headless", 1);
 }
 
 TEST_F(HeadlessModeTest, IdleDialogGetsItsTimersThenTheSystemClose) {
