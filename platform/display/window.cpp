@@ -21,7 +21,9 @@ bool HasDesktop() {
 
 bool RealVideoDriver() {
   const char* driver = SDL_GetCurrentVideoDriver();
-  return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+  // KMSDRM would take over the console when the desktop named is not there.
+  return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0 &&
+         std::strcmp(driver, "kmsdrm") != 0;
 }
 
 // SDL would turn SIGINT and SIGTERM into a quit event, which the program

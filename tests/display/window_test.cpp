@@ -167,6 +167,9 @@ TEST(WindowWithoutDesktop, NotAvailable) {
   EXPECT_FALSE(WindowDisplayAvailable());
   EXPECT_FALSE(OpenDisplay("window"));
   EXPECT_EQ(WindowDisplayScale(), 0);
+  setenv("DISPLAY", ":251", 1);
+  EXPECT_FALSE(WindowDisplayAvailable()) << "no server behind the display named";
+  EXPECT_FALSE(OpenDisplay("window"));
 }
 
 }  // namespace
