@@ -117,6 +117,18 @@ TEST_F(DialogTest, TabAndShiftTabFollowTheTemplateOrder) {
   EXPECT_EQ(Run(steps), 100 + IDCANCEL);
 }
 
+TEST_F(DialogTest, ArrowKeysMoveWithinTheGroup) {
+  // (focus before, key, focus after): the group runs from the folder label to the command line.
+  const struct { int before; WORD key; int after; } cases[] = {
+      {102, VK_DOWN, 111}, {111, VK_DOWN, 1}, {102, VK_UP, 106}, {112, VK_RIGHT, 106}, {1, VK_LEFT, 111},
+  };
+  for (const auto& c : cases) {
+    int after = 0;
+    Run({[&] { SetFocus(Item(c.before)); DriverPressKey(c.key); }, [&] { after = FocusId(); }});
+    EXPECT_EQ(after, c.after) << c.before << " key " << c.key;
+  }
+}
+
 // (focus before, Alt held, key, focus after, command expected or 0, check of 102 after)
 struct MnemonicCase {
   int focusBefore;
