@@ -31,9 +31,18 @@ std::string HostSelfPath() {
   return self;
 }
 
+static bool IsAscii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 bool HostSelfAlias(const std::string& hostPath, std::string* selfPath) {
   std::string self = HostSelfPath();
-  if (self.empty()) return false;
+  // An ASCII path survives both code pages unchanged, so it has no other name.
+  static const bool selfIsAscii = IsAscii(self);
+  if (self.empty() || selfIsAscii) return false;
   std::string oem = DosPathFromHost(self, CodePage::Oem437);
   std::string ansi = oem;
   OemToAnsi(ansi.c_str(), ansi.data());
