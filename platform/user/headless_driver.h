@@ -11,14 +11,15 @@
 //     without other activity), or, with no timer, the system Close (a dialog
 //     that ignores 100 of them is ended with IDCANCEL).
 // Another display waits for input or the next timer instead.
-// Each box is written to standard error (UTF-8) as one block:
+// With PACKLY_SFX_DISPLAY=headless each box is written to standard error
+// (UTF-8) as one block:
 //     [MessageBox] <title>
 //     > <text line>              one per line of the text; "> " alone for an empty one
 //     [Buttons] <word> ...       ok, cancel, yes, no; the default one starts with '*'
 //     [Answer] <word>            the button that closed it
 //     <empty line>
-// The first four kinds of line are written when the box opens, the answer when
-// it closes. With PACKLY_SFX_SNAPSHOT_DIR set, the screen is saved there as a
+// The title, text and buttons are written when the box opens, the answer and
+// the empty line when it closes. With PACKLY_SFX_SNAPSHOT_DIR set, the screen is saved there as a
 // PNG each time a box opens (after it is painted) and when a dialog ends:
 // 001-messagebox.png, 002-dialog-end.png, ... numbered in order.
 //
