@@ -20,7 +20,7 @@ std::string BigThenSmall() {
   return zip.Finish();
 }
 
-enum class Input { ClickControl, ClickCaption, Key, RightClick, MouseMove };
+enum class Input { ClickControl, ClickCaption, Key, RightClick, MouseMove, CharPressed, CharReleased };
 
 void Inject(HWND dialog, Input input) {
   RECT frame, intro;
@@ -32,6 +32,9 @@ void Inject(HWND dialog, Input input) {
     case Input::ClickCaption: HeadlessClick((int16_t)((frame.left + frame.right) / 2), (int16_t)(frame.top + 8)); break;
     case Input::Key: DriverPressKey('A'); break;
     case Input::RightClick: HeadlessClick(x, y, INPUT_BUTTON_RIGHT); break;
+    // A character whose key is going down or (bit 31) coming up.
+    case Input::CharPressed: PostMessage(GetDlgItem(dialog, IDC_FOLDER), WM_CHAR, 'a', 0x001E0001); break;
+    case Input::CharReleased: PostMessage(GetDlgItem(dialog, IDC_FOLDER), WM_CHAR, 'a', (LPARAM)0xC01E0001); break;
     case Input::MouseMove: {
       InputEvent move{};
       move.kind = InputKind::MouseMove;
@@ -61,8 +64,8 @@ TEST_P(AbortPoll, ClicksAndKeysOnTheDialogAskWhetherToAbort) {
   UseArchive(BigThenSmall());
   dialogSteps.push_back([&](HWND d) {
     SetFocus(GetDlgItem(d, IDC_FOLDER));
-    Inject(d, c.input);
     PostMessage(d, WM_COMMAND, IDOK, 0);
+    Inject(d, c.input);
   });
   if (c.asks) boxSteps.push_back(Press(c.answer));
   RunDialog();
@@ -102,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AbortCase{"KeyNo", Input::Key, true, IDNO, false},
                       AbortCase{"KeyYes", Input::Key, true, IDYES, true},
                       AbortCase{"RightClick", Input::RightClick, false, 0, false},
-                      AbortCase{"MouseMove", Input::MouseMove, false, 0, false}),
+                      AbortCase{"MouseMove", Input::MouseMove, false, 0, false},
+                      AbortCase{"CharPressed", Input::CharPressed, false, 0, false},
+                      AbortCase{"CharReleased", Input::CharReleased, true, IDYES, true}),
     [](const ::testing::TestParamInfo<AbortCase>& info) { return std::string(info.param.label); });
 
 TEST_F(DialogTest, PollWithAnEmptyQueueReturnsAtOnce) {

@@ -43,6 +43,7 @@ DialogView ViewOf(HWND dialog) {
   view.meterVisible = Shown(dialog, IDC_METER);
   view.statusVisible = Shown(dialog, IDC_STATUS);
   view.unzipEnabled = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+  view.meterPosition = SendDlgItemMessage(dialog, IDC_METER, MTR_GETPOS, 0, 0);
   LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
   view.defaultId = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : 0;
   return view;

@@ -24,6 +24,7 @@ struct DialogView {
   bool runBoxVisible = false, runBoxChecked = false, overwriteChecked = false;
   bool meterVisible = false, statusVisible = false, unzipEnabled = false;
   int defaultId = 0;  // DM_GETDEFID, 0 when none
+  LRESULT meterPosition = 0;
 };
 DialogView ViewOf(HWND dialog);
 

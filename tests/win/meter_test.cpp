@@ -49,6 +49,7 @@ TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDone) {
   ASSERT_TRUE(boxes[0].dialog);
   EXPECT_EQ(boxes[0].dialog->meterVisible, c.shown);
   EXPECT_EQ(boxes[0].dialog->statusVisible, !c.shown);
+  EXPECT_EQ(boxes[0].dialog->status, "Unzipping big.bin");
   EXPECT_EQ(engine.meterVisible != 0, c.shown);
   ASSERT_EQ(afterUnzip.size(), 1u);
   EXPECT_FALSE(afterUnzip[0].meterVisible);
@@ -60,6 +61,60 @@ INSTANTIATE_TEST_SUITE_P(Totals, MeterTick,
                          ::testing::Values(TickCase{100000, 500, true}, TickCase{100000, 499, false},
                                            TickCase{3 * 4096 + 2, 500, false}, TickCase{3 * 4096 + 3, 500, true},
                                            TickCase{0, 500, false}));
+
+// Columns: how far the clock moves on at the first question (before any
+// output); the meter's position at the second, after 171,072 bytes (83 full
+// blocks, 169,984 bytes counted) of a 300,000-byte total, of which 131,072
+// (two steps of 65,536) are reported.
+struct ProgressCase {
+  DWORD advance;
+  LRESULT position;
+};
+
+class MeterProgress : public DialogTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(MeterProgress, MovesEvery64KOfOutputWhileShown) {
+  std::string out = dir / "out";
+  SetTargetFolder(out);
+  ZipWriter zip;
+  zip.Add(StoredMember("exists0.txt", "new"));
+  zip.Add(StoredMember("big.bin", std::string(171072, 'b')));
+  zip.Add(StoredMember("exists2.txt", "new"));
+  UseArchive(zip.Finish(), 300000);
+  mkdir(out.c_str(), 0755);
+  WriteFile(out + "/exists0.txt", "old");
+  WriteFile(out + "/exists2.txt", "old");
+  dialogSteps.push_back([](HWND d) { PostMessage(d, WM_COMMAND, IDOK, 0); });
+  boxSteps = {AdvanceClock(GetParam().advance), Press(IDYES), Press(IDYES)};
+  RunDialog();
+  ASSERT_EQ(boxes.size(), 3u);
+  ASSERT_TRUE(boxes[1].dialog);
+  EXPECT_EQ(boxes[1].dialog->meterVisible, GetParam().advance >= 500);
+  EXPECT_EQ(boxes[1].dialog->meterPosition, GetParam().position);
+  EXPECT_EQ(engine.bytesReported, 131072u);
+  ASSERT_EQ(afterUnzip.size(), 1u);
+  EXPECT_EQ(afterUnzip[0].meterPosition, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shown, MeterProgress, ::testing::Values(ProgressCase{500, 43}, ProgressCase{0, 0}));
+
+TEST_F(DialogTest, ATickAfterAShortRunShowsTheMeterFull) {
+  SetTargetFolder(dir / "out");
+  ZipWriter zip;
+  zip.Add(StoredMember("small.txt", "small"));
+  UseArchive(zip.Finish(), 100000);
+  std::optional<DialogView> later;
+  dialogSteps = {[](HWND d) { PostMessage(d, WM_COMMAND, IDOK, 0); }, [](HWND) { DriverAdvanceClock(500); },
+                 [&](HWND d) { later = ViewOf(d); }};
+  RunDialog();
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_TRUE(boxes[0].dialog);
+  EXPECT_FALSE(boxes[0].dialog->meterVisible);
+  ASSERT_TRUE(later);
+  EXPECT_TRUE(later->meterVisible);
+  EXPECT_FALSE(later->statusVisible);
+  EXPECT_EQ(later->meterPosition, 100);
+}
 
 TEST_F(DialogTest, MeterStartsAtHalfOfAHundredAndTakesNoFocus) {
   UseArchive(ZipWriter().Finish());

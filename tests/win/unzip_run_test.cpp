@@ -200,14 +200,22 @@ TEST_F(UnzipRun, AnEmptyFolderIsRefusedAndCloseBecomesTheDefault) {
   EXPECT_FALSE(FileExists(out));
 }
 
-// Columns: the member that fails and the message it gives ({out} is the
-// target folder in DOS form); the size of the file it leaves (-1: none).
+// Columns: the member that fails; how many of its data bytes the archive
+// keeps (0: all); the message it gives ({out}: the target folder in DOS
+// form, {archive}: the program's path); the size of the file it leaves (-1:
+// none).
 struct RunErrorCase {
   const char* label;
   ZipMember failing;
+  size_t cutAfter;
   std::string message;
   long sizeLeft;
 };
+
+void Expand(std::string& text, const char* name, const std::string& value) {
+  size_t at = text.find(name);
+  if (at != std::string::npos) text.replace(at, strlen(name), value);
+}
 
 ZipMember WithCrc(ZipMember member, uint32_t crc) {
   member.crc = crc;
@@ -224,13 +232,16 @@ class RunError : public UnzipRun, public ::testing::WithParamInterface<RunErrorC
 
 TEST_P(RunError, ShowsItsBoxEndsTheDialogAndLeavesWhatWasWritten) {
   const RunErrorCase& c = GetParam();
-  UseArchive(Archive({StoredMember("first.txt", "first"), c.failing, StoredMember("last.txt", "last")}));
+  std::string archive = Archive({StoredMember("first.txt", "first"), c.failing, StoredMember("last.txt", "last")});
+  if (c.cutAfter) archive.resize(archive.find(c.failing.data) + c.cutAfter);
+  UseArchive(archive);
   mkdir(out.c_str(), 0755);
   mkdir((out + "/folder.txt").c_str(), 0755);
   dialogSteps.push_back(Click(IDOK));
   RunDialog();
   std::string message = c.message;
-  if (message.find("{out}") != std::string::npos) message.replace(message.find("{out}"), 5, DosForm(out));
+  Expand(message, "{out}", DosForm(out));
+  Expand(message, "{archive}", archivePath);
   ASSERT_EQ(boxes.size(), 1u);
   ExpectBox(0, message, MB_OK | MB_ICONHAND);
   ASSERT_EQ(afterUnzip.size(), 1u);
@@ -249,17 +260,19 @@ TEST_P(RunError, ShowsItsBoxEndsTheDialogAndLeavesWhatWasWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, RunError,
     ::testing::Values(
-        RunErrorCase{"BadCrc", WithCrc(StoredMember("bad.bin", Text(5000)), 0xDEADBEEF),
+        RunErrorCase{"BadCrc", WithCrc(StoredMember("bad.bin", Text(5000)), 0xDEADBEEF), 0,
                      "ZIP damaged: file {out}\\bad.bin: Bad CRC " + [] {
                        char hex[9];
                        snprintf(hex, sizeof hex, "%08x", Crc32Of(Text(5000)));
                        return std::string(hex);
                      }() + " (should be deadbeef).  Possible cause: file transfer error.",
                      5000},
-        RunErrorCase{"Method6", WithMethod(StoredMember("six.bin", Text(3000)), 6),
+        RunErrorCase{"Method6", WithMethod(StoredMember("six.bin", Text(3000)), 6), 0,
                      "Unsupported compression method", 0},
-        RunErrorCase{"TargetIsAFolder", StoredMember("folder.txt", "x"),
-                     "Can't create output file: {out}\\folder.txt", -1}),
+        RunErrorCase{"TargetIsAFolder", StoredMember("folder.txt", "x"), 0,
+                     "Can't create output file: {out}\\folder.txt", -1},
+        RunErrorCase{"CutShort", StoredMember("cut.bin", Text(10000)), 5000,
+                     "Error reading {archive}.  Possible cause: bad disk or file transfer error.", 4096}),
     [](const ::testing::TestParamInfo<RunErrorCase>& info) { return std::string(info.param.label); });
 
 // Columns: the command run when done ({dir}: the test's folder); whether the
