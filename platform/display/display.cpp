@@ -40,7 +40,10 @@ void InstallDisplay(std::unique_ptr<DisplayBackend> backend) {
   Active() = std::move(backend);
 }
 
-void CloseDisplay() { Active().reset(); }
+void CloseDisplay() {
+  Active().reset();
+  WindowDisplayReleaseVideo();
+}
 
 void SetDisplayTitle(const char* ansiTitle) {
   Title() = ansiTitle ? ansiTitle : "";

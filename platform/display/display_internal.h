@@ -7,5 +7,7 @@
 const std::string& DisplayTitle();  // ANSI
 // The window backend's hook for a new title; does nothing without a window.
 void WindowDisplayRetitle();
+// Lets go of the desktop connection WindowDisplayAvailable kept for OpenDisplay.
+void WindowDisplayReleaseVideo();
 
 #endif

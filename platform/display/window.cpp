@@ -40,6 +40,7 @@ int FitScale() {
 
 class WindowDisplay;
 WindowDisplay* openWindow = nullptr;
+bool videoHeld = false;  // WindowDisplayAvailable's hold on the video subsystem
 
 class WindowDisplay : public DisplayBackend {
  public:
@@ -241,13 +242,25 @@ std::unique_ptr<DisplayBackend> CreateWindowDisplay() {
 }
 
 bool WindowDisplayAvailable() {
-  if (!HasDesktop()) return false;
   if (openWindow != nullptr) return true;
+  WindowDisplayReleaseVideo();
+  if (!HasDesktop()) return false;
   InitVideo();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  bool real = RealVideoDriver();
+  if (!RealVideoDriver()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  // Keep the connection: an X server with no client left resets itself
+  // (Xvfb does), and a window opened during the reset would fail.
+  videoHeld = true;
+  return true;
+}
+
+void WindowDisplayReleaseVideo() {
+  if (!videoHeld) return;
+  videoHeld = false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return real;
 }
 
 void WindowDisplayRetitle() {
