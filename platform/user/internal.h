@@ -17,6 +17,8 @@ DWORD Now();
 // Painting.
 void InvalidateClient(HWND hwnd, const RECT* clientRect, bool erase);
 void InvalidateFrame(HWND hwnd);
+// Where a window was: its parent, or the desktop and the windows under it, repaint.
+void InvalidateVacated(const Window& w, const RECT& screen);
 // The part of the screen a top-level window left or uncovered: the desktop and
 // every top-level window there repaint it.
 void InvalidateScreenArea(const RECT& screen);

@@ -58,6 +58,19 @@ void InvalidateClient(HWND hwnd, const RECT* clientRect, bool erase) {
   }
 }
 
+void InvalidateVacated(const Window& w, const RECT& screen) {
+  if (w.parent) {
+    Window* parent = FindWindowRecord(w.parent);
+    if (parent) {
+      RECT client = ClientScreenRect(*parent);
+      RECT local = Offset(screen, -client.left, -client.top);
+      InvalidateClient(w.parent, &local, true);
+    }
+  } else {
+    InvalidateScreenArea(screen);
+  }
+}
+
 void InvalidateFrame(HWND hwnd) {
   if (Window* w = FindWindowRecord(hwnd)) {
     RECT in = NonClientInsets(*w);

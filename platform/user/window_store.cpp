@@ -58,6 +58,12 @@ std::vector<HWND> AllWindowHandles() {
   return handles;
 }
 
+std::vector<HWND>* SiblingsOf(Window* w) {
+  if (!w->parent) return &TopLevelWindows();
+  Window* p = FindWindowRecord(w->parent);
+  return p ? &p->children : nullptr;
+}
+
 static bool SameName(const std::string& a, const char* b) { return lstrcmpi(a.c_str(), b) == 0; }
 
 std::shared_ptr<WindowClass> FindWindowClass(const char* name, HINSTANCE instance) {

@@ -58,6 +58,7 @@ Window* CreateWindowRecord();
 void ForgetWindowRecord(HWND hwnd);
 std::vector<HWND>& TopLevelWindows();  // z-order, top first
 HWND DesktopHandle();
+std::vector<HWND>* SiblingsOf(Window* w);  // the list a window is in: its parent's children or the top level
 std::vector<HWND> AllWindowHandles();
 
 std::shared_ptr<WindowClass> FindWindowClass(const char* name, HINSTANCE instance);
