@@ -33,6 +33,15 @@ class EnvironmentGuard {
   std::string value_;
 };
 
+// The title of the one SDL window this process has open.
+std::string WindowTitle() {
+  for (Uint32 id = 1; id < 64; ++id) {
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    if (window != nullptr) return SDL_GetWindowTitle(window);
+  }
+  return "(no window)";
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,8 +97,9 @@ TEST_F(WindowTest, WindowShowsTheFramebufferScaled) {
   EXPECT_EQ(wrong, 0u);
   EXPECT_EQ(shown[0] & 0xFFFFFF, 0xC00000u) << "not presented";
   EXPECT_EQ(shown[959 * 1280 + 1279] & 0xFFFFFF, 0xFFFFFFu);
-  SetDisplayTitle("Renamed");
-  EXPECT_GT(display->Now() + 1, 0u);
+  EXPECT_EQ(WindowTitle(), "Packly Self-Extractor");
+  SetDisplayTitle("Caf\xE9");
+  EXPECT_EQ(WindowTitle(), "Caf\xC3\xA9") << "ANSI title shown in UTF-8";
 }
 
 TEST_F(WindowTest, SdlInputBecomesInputEventsInScreenPixels) {
