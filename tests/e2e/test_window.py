@@ -89,11 +89,13 @@ class WindowRun(unittest.TestCase):
     def tearDown(self):
         self.ws.close()
 
-    def run_sfx(self, sfx, args=(), answers=None):
+    def run_sfx(self, sfx, args=(), answers=None, version=None):
         for name in os.listdir(self.ws / "snaps"):
             os.remove(os.path.join(self.ws / "snaps", name))
-        result = subprocess.run([sfx, *args], capture_output=True, timeout=300, stdin=subprocess.DEVNULL,
-                                env=window_env(self.ws, answers, self.ws / "snaps"))
+        env = window_env(self.ws, answers, self.ws / "snaps")
+        if version:
+            env["PACKLY_SFX_WINVER"] = version
+        result = subprocess.run([sfx, *args], capture_output=True, timeout=300, stdin=subprocess.DEVNULL, env=env)
         self.assertEqual(result.stdout, b"")
         boxes = parse_boxes(result.stderr.decode("utf-8"))
         return result.returncode, boxes, sorted(os.listdir(self.ws / "snaps"))
@@ -208,6 +210,62 @@ class WindowRun(unittest.TestCase):
                 with open(self.ws / "out/a.txt", "rb") as f:
                     self.assertEqual(f.read(), a_content)
                 self.assertEqual(os.path.exists(self.ws / "out/b.txt"), b_written)
+
+    def test_the_programs_own_file_is_in_use_under_windows_310_and_95(self):
+        zip_path = simple_zip(self.ws, [("setup", b"not the program"), ("other.txt", b"other")])
+        sfx = build(zip_path, self.ws / "setup")
+        with open(sfx, "rb") as f:
+            program = f.read()
+        in_use = "File %s is in use by the system.  Skipping ..." % self.dos("setup")
+        exists = "File %s already exists.  Overwrite file?" % self.dos("setup")
+        # Columns: version; answers; the box (text, buttons, answer); whether
+        # other.txt is written.
+        cases = [("3.10", "ok", (in_use, ("ok", "cancel"), "ok"), True),
+                 ("3.95", "ok", (in_use, ("ok", "cancel"), "ok"), True),
+                 ("3.10", "cancel", (in_use, ("ok", "cancel"), "cancel"), False),
+                 ("3.0", "no", (exists, ("yes", "no", "cancel"), "no"), True)]
+        for version, answers, (text, buttons, answer), other in cases:
+            with self.subTest(version=version, answers=answers):
+                if os.path.exists(self.ws / "other.txt"):
+                    os.remove(self.ws / "other.txt")
+                status, boxes, _snaps = self.run_sfx(sfx, ["-AUTO", self.ws.path], answers, version)
+                self.assertEqual(status, 0)
+                self.assertEqual(len(boxes), 1, boxes)
+                self.assert_box(boxes[0], text, buttons, buttons[0], answer)
+                self.assertEqual(os.path.exists(self.ws / "other.txt"), other)
+                with open(sfx, "rb") as f:
+                    self.assertEqual(f.read(), program)
+
+    def test_a_folder_with_characters_beyond_ascii(self):
+        zip_path = simple_zip(self.ws, [("a.txt", b"new")])
+        sfx = build(zip_path, self.ws / "setup")
+        target = self.ws / "gr\u00fcn \u00e9t\u00e9"
+        write_files(target, {"a.txt": b"old"})
+        status, boxes, _snaps = self.run_sfx(sfx, ["-AUTO", target], "yes")
+        self.assertEqual(status, 0)
+        self.assertEqual(len(boxes), 1, boxes)
+        self.assert_box(boxes[0], "File %s already exists.  Overwrite file?" % (target.replace("/", "\\") + "\\a.txt"),
+                        ("yes", "no", "cancel"), "yes")
+        with open(os.path.join(target, "a.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"new")
+
+    def test_the_3d_library_changes_the_look_except_under_windows_95(self):
+        zip_path = simple_zip(self.ws, [("a.txt", b"a")])
+        looks = {}
+        for options in ([], ["--ctl3d"]):
+            # The same name for both, so that only the look differs.
+            folder = self.ws / ("b%d" % len(options))
+            os.makedirs(folder)
+            sfx = build(zip_path, os.path.join(folder, "setup"), *options)
+            for version in ("3.0", "3.10", "3.95"):
+                _status, _boxes, snaps = self.run_sfx(sfx, [], None, version)
+                self.assertEqual(snaps, ["001-dialog-end.png"])
+                with open(os.path.join(self.ws / "snaps", snaps[0]), "rb") as f:
+                    looks[(version, bool(options))] = f.read()
+        self.assertNotEqual(looks[("3.10", True)], looks[("3.10", False)])
+        self.assertNotEqual(looks[("3.0", True)], looks[("3.0", False)])
+        self.assertEqual(looks[("3.95", True)], looks[("3.95", False)])
+        self.assertEqual(looks[("3.0", False)], looks[("3.10", False)])
 
     def test_an_error_during_a_run_shows_its_box_and_keeps_what_was_written(self):
         big = TEXT[:20000]
