@@ -1,14 +1,18 @@
 // Inflate: one raw Deflate stream from the input feed into the window.
 //
-// zlib's inflateBack does the decoding. It is given inflateWindow as its
-// 32 KB window and two callbacks, which are this program's contract:
-//   in   hands over the rest of the current input block, or refills from the
-//        member's compressed data (never beyond it); 0 bytes ends the input,
-//        and inflateBack then stops with an error instead of reading on.
-//   out  is called with the whole window each time it fills, and once more
-//        with what is left when inflateBack returns, ended well or not. Only
-//        full windows pass at once; the partial one waits for the result, so
-//        that a stream that fails passes nothing after its last full window.
+// zlib's inflate does the decoding, writing straight into inflateWindow; the
+// loop around it is this program's contract:
+//   input   the rest of the current input block, or a refill from the
+//           member's compressed data (never beyond it); when the feed has
+//           nothing more and the stream has not ended, the stream fails.
+//   output  each time the window fills it goes to FlushWindow whole and the
+//           decoder starts again at its first byte; the last, partial window
+//           is passed on only when the stream ended well, so that a stream
+//           that fails passes nothing after its last full window.
+// inflate rather than inflateBack: zlib's inflateBack (1.2.13) counts the
+// bytes already in the window twice in its fast path, so it lets a match
+// reach up to twice as far back as the stream has come and copies whatever
+// the window held from the stream before, instead of failing.
 // The z_stream lives for one stream. An unwind from inside a flush leaves it
 // allocated, so the next stream releases what the previous one left.
 #include <cstring>
@@ -18,46 +22,42 @@
 
 static z_stream decoder;
 static bool decoderOpen;
-static uint32_t partialWindow;  // bytes of the last, partial window
 
 static voidpf AllocateForDecoder(voidpf, uInt items, uInt size) {
   unsigned long bytes = (unsigned long)items * size;
-  if (bytes == 0 || bytes > 0xFFFF) return Z_NULL;  // tables fit a local block
+  if (bytes == 0 || bytes > 0xFFFF) return Z_NULL;  // tables and window fit a local block
   HLOCAL block = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, (UINT)bytes);
   return block ? block : Z_NULL;
 }
 
 static void FreeForDecoder(voidpf, voidpf block) { LocalFree(block); }
 
-static unsigned FeedDecoder(void*, z_const unsigned char** next) {
+// The next input for the decoder; false at the end of the member's data.
+static bool FeedDecoder(void) {
   if (engine.inputLeft > 0) {
-    unsigned count = engine.inputLeft;
-    *next = (z_const unsigned char*)engine.inputPtr;
-    engine.inputPtr += count;
+    decoder.next_in = (z_const Bytef*)engine.inputPtr;
+    decoder.avail_in = engine.inputLeft;
+    engine.inputPtr += engine.inputLeft;
     engine.inputLeft = 0;
-    return count;
+    return true;
   }
   uint16_t count = RefillInput();
-  if (count == 0) return 0;
-  *next = (z_const unsigned char*)engine.inputBuffer;
+  if (count == 0) return false;
+  decoder.next_in = (z_const Bytef*)engine.inputBuffer;
+  decoder.avail_in = count;
   engine.inputPtr = engine.inputBuffer + count;
   engine.inputLeft = 0;
-  return count;
+  return true;
 }
 
-static int TakeDecoderOutput(void*, unsigned char* window, unsigned count) {
-  (void)window;  // always inflateWindow
-  if (count == WINDOW_SIZE) {
-    FlushWindow(count);
-  } else {
-    partialWindow = count;
-  }
-  return 0;
+static void RestartWindow(void) {
+  decoder.next_out = engine.inflateWindow;
+  decoder.avail_out = WINDOW_SIZE;
 }
 
 static void CloseDecoder(void) {
   if (!decoderOpen) return;
-  inflateBackEnd(&decoder);
+  inflateEnd(&decoder);
   decoderOpen = false;
 }
 
@@ -78,20 +78,34 @@ static void ReturnUnusedInput(void) {
   engine.inputLeft = (uint16_t)decoder.avail_in;
 }
 
+// Runs the decoder until the stream ends or fails; zlib's last status.
+static int DecodeStream(void) {
+  for (;;) {
+    if (decoder.avail_in == 0 && !FeedDecoder()) return Z_BUF_ERROR;  // the data ended first
+    int status = inflate(&decoder, Z_NO_FLUSH);
+    if (decoder.avail_out == 0) {
+      FlushWindow(WINDOW_SIZE);
+      RestartWindow();
+    }
+    if (status == Z_STREAM_END) {
+      FlushWindow(WINDOW_SIZE - decoder.avail_out);
+      return status;
+    }
+    if (status != Z_OK && status != Z_BUF_ERROR) return status;
+  }
+}
+
 int Inflate(void) {
   CloseDecoder();
   memset(&decoder, 0, sizeof decoder);
   decoder.zalloc = AllocateForDecoder;
   decoder.zfree = FreeForDecoder;
-  int status = inflateBackInit(&decoder, 15, engine.inflateWindow);
+  int status = inflateInit2(&decoder, -15);
   if (status == Z_MEM_ERROR) EngineFail(NOT_ENOUGH_MEMORY_TEXT);
   if (status != Z_OK) return INFLATE_NO_MEMORY;
   decoderOpen = true;
-  decoder.next_in = Z_NULL;
-  decoder.avail_in = 0;
-  partialWindow = 0;
-  status = inflateBack(&decoder, FeedDecoder, nullptr, TakeDecoderOutput, nullptr);
-  if (status == Z_STREAM_END && partialWindow > 0) FlushWindow(partialWindow);
+  RestartWindow();
+  status = DecodeStream();
   if (status == Z_MEM_ERROR) {
     CloseDecoder();
     EngineFail(NOT_ENOUGH_MEMORY_TEXT);

@@ -99,6 +99,25 @@ std::string FixedWithDistanceCode(int distanceCode) {
   return w.Bytes();
 }
 
+// Two fixed blocks: ten literals, then a match at distance 15, which reaches
+// five bytes before the stream's start, and enough literals behind it that
+// the decoder takes its fast path for the match.
+std::string FixedMatchBeforeStart() {
+  BitWriter w;
+  w.Bits(0, 1);
+  w.Bits(1, 2);
+  for (int i = 0; i < 10; i++) w.Code(0x30 + 'A' + i, 8);
+  w.Code(0, 7);
+  w.Bits(1, 1);
+  w.Bits(1, 2);
+  w.Code(1, 7);     // length 3
+  w.Code(7, 5);     // distances 13 and 14 ...
+  w.Bits(2, 2);     // ... plus 2: 15
+  for (int i = 0; i < 12; i++) w.Code(0x30 + 'x', 8);
+  w.Code(0, 7);
+  return w.Bytes();
+}
+
 std::string EmptyStoredFinal() { return std::string("\x01\x00\x00\xFF\xFF", 5); }
 
 // Columns: the malformed stream, the result code, the output it leaves.
@@ -117,6 +136,7 @@ TEST(Inflate, ResultCodesForDamagedStreams) {
       {"31 distance codes", DynamicHeader(257, 31), INFLATE_BAD_DATA, ""},
       {"fixed distance code 30", FixedWithDistanceCode(30), INFLATE_BAD_DATA, ""},
       {"fixed distance code 31", FixedWithDistanceCode(31), INFLATE_BAD_DATA, ""},
+      {"match before the stream's start", FixedMatchBeforeStart(), INFLATE_BAD_DATA, ""},
       {"empty stored final block", EmptyStoredFinal(), INFLATE_OK, ""},
       {"nothing at all", "", INFLATE_BAD_DATA, ""},
   };
