@@ -115,14 +115,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int16_t x, int16_t y, int16_t wid
       InvalidateClient(hwnd, nullptr, true);
     }
   }
+  bool topLevel = !w->parent;
   if (wasVisible && !isVisible) OnWindowHidden(hwnd);
   if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKELONG(r.left, r.top));
-  if (sized) {
+  if (sized && IsWindow(hwnd)) {
     RECT client;
     GetClientRect(hwnd, &client);
     SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELONG(client.right, client.bottom));
   }
-  if (!w->parent && (flags & SWP_SHOWWINDOW) && !(flags & SWP_NOACTIVATE) && IsWindow(hwnd)) SetActiveWindow(hwnd);
+  if (topLevel && (flags & SWP_SHOWWINDOW) && !(flags & SWP_NOACTIVATE) && IsWindow(hwnd)) SetActiveWindow(hwnd);
   return TRUE;
 }
 
@@ -161,6 +162,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
                   command != SW_SHOWMINNOACTIVE;
   if (!was) {
     SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
+    if (!IsWindow(hwnd)) return FALSE;
     SetWindowPos(hwnd, 0, 0, 0, 0, 0, flags | SWP_SHOWWINDOW | (activate ? 0 : SWP_NOACTIVATE));
   } else if (activate) {
     SetActiveWindow(hwnd);
