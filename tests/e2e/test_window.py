@@ -270,7 +270,8 @@ class WindowRun(unittest.TestCase):
     def test_an_error_during_a_run_shows_its_box_and_keeps_what_was_written(self):
         big = TEXT[:20000]
         zip_path = simple_zip(self.ws, [("first.txt", b"first"), ("big.txt", big), ("last.txt", b"last")])
-        sfx = build(zip_path, self.ws / "setup")
+        # A name beyond ASCII, which the read error shows.
+        sfx = build(zip_path, self.ws / "set\u00fcp", "--no-end-check")
         with open(sfx, "rb") as f:
             data = f.read()
         second = data.index(b"PK\x03\x04", self.zip_start(bytearray(data)) + 4)
@@ -281,18 +282,23 @@ class WindowRun(unittest.TestCase):
         def method6(d):
             struct.pack_into("<H", d, second + 8, 6)
 
-        # Columns: the change to the second member; the message; big.txt afterwards.
+        def cut_in_big(d):
+            del d[d.index(big) + 5000:]
+
+        # Columns: the change; the message; big.txt afterwards (two full blocks
+        # of 2,048 bytes are written before the cut is reached).
         cases = [(bad_crc, "ZIP damaged: file %s: Bad CRC %08x (should be deadbeef).  Possible cause: file "
                   "transfer error." % (self.dos("out", "big.txt"), zlib.crc32(big)), big),
-                 (method6, "Unsupported compression method", b"")]
+                 (method6, "Unsupported compression method", b""),
+                 (cut_in_big, "Error reading %s.  Possible cause: bad disk or file transfer error." %
+                  self.dos("set\u00fcp"), big[:4096])]
         for change, message, left in cases:
             with self.subTest(message[:20]):
                 shutil.rmtree(self.ws / "out", ignore_errors=True)
-                damaged = self.ws / "damaged"
-                with open(damaged, "wb") as f:
+                with open(sfx, "wb") as f:
                     f.write(data)
-                self.patched(damaged, change)
-                status, boxes, snaps = self.run_sfx(damaged, ["-AUTO", self.ws / "out"])
+                self.patched(sfx, change)
+                status, boxes, snaps = self.run_sfx(sfx, ["-AUTO", self.ws / "out"])
                 self.assertEqual(status, 0)
                 self.assertEqual(len(boxes), 1, boxes)
                 self.assert_box(boxes[0], message)

@@ -182,6 +182,32 @@ INSTANTIATE_TEST_SUITE_P(Versions, InUse,
                          ::testing::Values(InUseCase{"3.10", IDOK, true}, InUseCase{"3.95", IDOK, true},
                                            InUseCase{"3.10", IDCANCEL, true}, InUseCase{"3.0", IDOK, false}));
 
+// Columns: the key pressed in the folder field of a fresh dialog; whether
+// it starts a run (else it closes the dialog).
+struct KeyCase {
+  WORD key;
+  bool unzips;
+};
+
+class KeysInAFreshDialog : public UnzipRun, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeysInAFreshDialog, EnterUnzipsAndEscapeCloses) {
+  UseArchive(ThreeFiles());
+  WORD key = GetParam().key;
+  dialogSteps = {[key](HWND d) {
+    SetFocus(GetDlgItem(d, IDC_FOLDER));
+    DriverPressKey(key);
+  }};
+  EXPECT_EQ(RunDialog(), 1);
+  EXPECT_EQ(afterUnzip.size(), GetParam().unzips ? 1u : 0u);
+  EXPECT_EQ(boxes.size(), GetParam().unzips ? 1u : 0u);
+  EXPECT_EQ(FileExists(out), GetParam().unzips);
+  EXPECT_EQ(closedByScript, GetParam().unzips);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeysInAFreshDialog,
+                         ::testing::Values(KeyCase{VK_RETURN, true}, KeyCase{VK_ESCAPE, false}));
+
 TEST_F(UnzipRun, AnEmptyFolderIsRefusedAndCloseBecomesTheDefault) {
   UseArchive(ThreeFiles());
   strcpy(engine.runCommand, "no-such-program-anywhere");
