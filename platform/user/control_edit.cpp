@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/user/control_paint.h"
+#include "platform/user/dialog_internal.h"
 #include "platform/user/input.h"
 #include "platform/user/internal.h"
 #include "platform/user/message_queue.h"
@@ -28,7 +29,16 @@ struct EditData : WindowExtension {
   bool focused = false;
   bool tracking = false;
   bool modified = false;
+  bool caretPhase = true;  // the caret as last painted
 };
+
+constexpr DWORD kBlinkMs = 530;
+
+// Steady on the headless display, so that pictures of it do not depend on the clock.
+bool CaretPhaseNow() {
+  DisplayBackend* display = Display();
+  return !display || display->IsHeadless() || (Now() / kBlinkMs) % 2 == 0;
+}
 
 EditData* DataOf(HWND hwnd) { return ExtensionOf<EditData>(hwnd); }
 size_t SelStart(const EditData& d) { return std::min(d.anchor, d.caret); }
@@ -239,7 +249,8 @@ void Paint(HWND hwnd, EditData& d) {
     SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
     ExtTextOut(hdc, left, y, ETO_OPAQUE | ETO_CLIPPED, &band, shown.c_str() + start, (UINT)(end - start), nullptr);
   }
-  if (d.focused) {
+  d.caretPhase = CaretPhaseNow();
+  if (d.focused && d.caretPhase) {
     int cx = x + TextWidth(hwnd, d, d.caret);
     RECT caret = MakeRect(cx, y, cx + 1, y + tm.tmHeight);
     FillSys(hdc, caret, COLOR_WINDOWTEXT);
@@ -330,6 +341,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return 1;
     case WM_PAINT:
       Paint(hwnd, *d);
+      return 0;
+    case UM_CARETBLINK:
+      if (d->focused && d->caretPhase != CaretPhaseNow()) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case EM_GETSEL:
       return MAKELONG(SelStart(*d), SelEnd(*d));

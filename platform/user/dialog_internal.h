@@ -27,6 +27,9 @@ HWND PlatformCreateDialogShell(const char* className, DWORD style, DWORD exStyle
 void FontBaseUnits(HFONT font, int* cxChar, int* cyChar);
 // The internal "click yourself" message of buttons.
 #define UM_BUTTONCLICK 0x03F0
+// Sent to the focus window while a loop waits on a real display: an edit
+// control blinks its caret.
+#define UM_CARETBLINK 0x03F1
 
 }  // namespace user
 

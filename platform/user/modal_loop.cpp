@@ -4,7 +4,9 @@
 
 #include "platform/display/headless.h"
 #include "platform/gdi.h"
+#include "platform/user/dialog_internal.h"
 #include "platform/user/dialogs.h"
+#include "platform/user/input.h"
 #include "platform/user/headless_driver.h"
 #include "platform/user/headless_mode.h"
 #include "platform/user/internal.h"
@@ -64,6 +66,9 @@ void Idle(ModalFrame* frame, IdleCounters& counters) {
   }
   long delay = NextTimerDelay();
   if (!display->IsHeadless()) {
+    if (HWND focus = GetFocus()) SendMessage(focus, UM_CARETBLINK, 0, 0);
+    MSG paint;
+    if (PeekMessage(&paint, 0, WM_PAINT, WM_PAINT, PM_NOREMOVE)) return;
     display->WaitForInput(delay < 0 || delay > 100 ? 100 : (DWORD)delay);
     return;
   }
