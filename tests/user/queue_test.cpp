@@ -272,3 +272,39 @@ TEST_F(QueueTest, PointerParamsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// A display that keeps only the cursor shapes it was asked for.
+class CursorSpy : public DisplayBackend {
+ public:
+  explicit CursorSpy(std::vector<CursorShape>* shapes) : shapes_(shapes), inner_(CreateHeadlessDisplay()) {}
+  bool IsHeadless() const override { return true; }
+  Framebuffer& Screen() override { return inner_->Screen(); }
+  void Present(const RECT& changed) override { inner_->Present(changed); }
+  bool NextInput(InputEvent*) override { return false; }
+  void WaitForInput(DWORD) override {}
+  DWORD Now() const override { return 0; }
+  void SetCursorShape(CursorShape shape) override { shapes_->push_back(shape); }
+  void SetClipboardText(const std::string&) override {}
+  std::string ClipboardText() override { return ""; }
+
+ private:
+  std::vector<CursorShape>* shapes_;
+  std::unique_ptr<DisplayBackend> inner_;
+};
+
+TEST(Cursor, SystemCursorsBecomeDisplayShapes) {
+  std::vector<CursorShape> shapes;
+  InstallDisplay(std::make_unique<CursorSpy>(&shapes));
+  EXPECT_EQ(LoadCursor(0, IDC_ARROW), 32512);
+  EXPECT_EQ(LoadCursor(0, IDC_WAIT), 32514);
+  EXPECT_EQ(LoadCursor(0, MAKEINTRESOURCE(1)), 0);
+  SetCursor(LoadCursor(0, IDC_WAIT));
+  HCURSOR previous = SetCursor(LoadCursor(0, IDC_ARROW));
+  EXPECT_EQ(previous, 32514);
+  EXPECT_EQ(shapes, (std::vector<CursorShape>{CursorShape::Wait, CursorShape::Arrow}));
+  CloseDisplay();
+}
+
+}  // namespace
