@@ -26,7 +26,8 @@ static bool decoderOpen;
 static voidpf AllocateForDecoder(voidpf, uInt items, uInt size) {
   unsigned long bytes = (unsigned long)items * size;
   if (bytes == 0 || bytes > 0xFFFF) return Z_NULL;  // tables and window fit a local block
-  HLOCAL block = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, (UINT)bytes);
+  // zlib initialises what it uses, so the block need not be cleared first.
+  HLOCAL block = LocalAlloc(LMEM_FIXED, (UINT)bytes);
   return block ? block : Z_NULL;
 }
 

@@ -39,10 +39,10 @@ HGLOBAL NextGlobalHandle() {
 
 void PlatformFailAllocationsAfter(int allowed) { allocationsAllowed = allowed < 0 ? -1 : allowed; }
 
-// Every block is zero-filled, whether or not the caller asked.
-HLOCAL LocalAlloc(UINT, UINT size) {
+HLOCAL LocalAlloc(UINT flags, UINT size) {
   if (!AllocationPermitted()) return nullptr;
-  return std::calloc(size == 0 ? 1 : size, 1);
+  if (flags & LMEM_ZEROINIT) return std::calloc(size == 0 ? 1 : size, 1);
+  return std::malloc(size == 0 ? 1 : size);
 }
 
 HLOCAL LocalFree(HLOCAL block) {
