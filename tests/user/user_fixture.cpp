@@ -1,13 +1,18 @@
 #include "user_fixture.h"
 
+#include <cstdlib>
 #include <memory>
 
+#include "platform/ctl3d.h"
 #include "platform/display.h"
 #include "platform/display/headless.h"
 
 std::vector<Received> received;
 
 void UserTest::SetUp() {
+  // The tests expect Windows 3.10 without the 3-D library unless they ask otherwise.
+  unsetenv("PACKLY_SFX_WINVER");
+  PlatformCtl3dReset();
   InstallDisplay(CreateHeadlessDisplay());
   UserResetForTests();
   received.clear();
