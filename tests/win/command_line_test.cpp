@@ -5,6 +5,7 @@
 
 #include "container/container.h"
 #include "engine/engine.h"
+#include "tests/win/dialog_driver.h"
 #include "win/windows_front_end.h"
 
 namespace {
@@ -21,14 +22,8 @@ struct CommandLineCase {
 class ParseCommandLineCases : public ::testing::TestWithParam<CommandLineCase> {
  protected:
   void SetUp() override {
-    static bool loaded = false;
-    if (!loaded) {
-      BuildCrcTable();
-      AllocateWorkBuffers();
-      LoadMessageTable();
-    }
-    loaded = true;
     engine = EngineState{};
+    LoadMessagesOnce();
     strcpy(engine.targetFolder, "DEFAULT");
   }
 };

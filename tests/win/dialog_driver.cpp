@@ -126,9 +126,7 @@ void DialogTest::SetUp() {
   engine = EngineState{};
   BuildCrcTable();
   ASSERT_TRUE(AllocateWorkBuffers());
-  static bool tableLoaded = false;
-  if (!tableLoaded) LoadMessageTable();
-  tableLoaded = true;
+  LoadMessagesOnce();
   InstallWindowHooks();
   RegisterMeterClass(PlatformInstance());
   engine.onWindows310 = true;
@@ -170,6 +168,17 @@ int DialogTest::RunDialog() {
   int result = DialogBoxIndirect(PlatformInstance(), block, 0, WatchingDialogProc);
   GlobalFree(block);
   return result;
+}
+
+void LoadMessagesOnce(void) {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  // The decoder works in the window buffer.
+  bool ownBuffers = engine.inflateWindow == nullptr;
+  if (ownBuffers) AllocateWorkBuffers();
+  LoadMessageTable();
+  if (ownBuffers) ReleaseWorkBuffers();
 }
 
 std::string DosForm(std::string hostPath) {

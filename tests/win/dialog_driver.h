@@ -89,6 +89,10 @@ class DialogTest : public ::testing::Test {
   std::string savedCwd_;
 };
 
+// The window message table, decoded once for the whole test program (the
+// program never frees it either).
+void LoadMessagesOnce(void);
+
 // A DOS path as the platform gives it back for a host path.
 std::string DosForm(std::string hostPath);
 // Waits for a file that a started program writes; its content, or "" when it
