@@ -74,6 +74,35 @@ TEST_F(DialogOpening, IsCentredOnTheScreen) {
   EXPECT_EQ(frame.top, (SCREEN_HEIGHT - height) / 2);
 }
 
+// Columns: the settings block's command; the controls that Tab visits from
+// the folder field, in order, back to the folder field.
+struct TabCase {
+  const char* command;
+  std::vector<int> order;
+};
+
+class TabOrder : public DialogOpening, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabOrder, FollowsTheTemplateFromTheFolderField) {
+  strcpy(engine.runCommand, GetParam().command);
+  std::vector<int> visited;
+  auto record = [&](HWND) { visited.push_back(GetDlgCtrlID(GetFocus())); };
+  dialogSteps.push_back(record);
+  for (size_t i = 1; i < GetParam().order.size(); i++) {
+    dialogSteps.push_back([](HWND) { DriverPressKey(VK_TAB); });
+    dialogSteps.push_back(record);
+  }
+  RunDialog();
+  EXPECT_EQ(visited, GetParam().order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, TabOrder,
+    ::testing::Values(TabCase{"", {IDC_FOLDER, IDC_OVERWRITE, IDOK, IDC_RUN_UTILITY, IDCANCEL, IDC_HELP, IDC_ABOUT,
+                                   IDC_FOLDER}},
+                      TabCase{"RUN.EXE", {IDC_FOLDER, IDC_OVERWRITE, IDC_RUN_WHEN_DONE, IDOK, IDC_RUN_UTILITY,
+                                          IDCANCEL, IDC_HELP, IDC_ABOUT, IDC_FOLDER}}));
+
 // Columns: the settings block's folder (OEM); the command line or nullptr;
 // TEMP, temp and TMPDIR (nullptr: unset); the folder shown ({dir} is the
 // test's folder, {win} the Windows folder in DOS form).

@@ -182,31 +182,45 @@ INSTANTIATE_TEST_SUITE_P(Versions, InUse,
                          ::testing::Values(InUseCase{"3.10", IDOK, true}, InUseCase{"3.95", IDOK, true},
                                            InUseCase{"3.10", IDCANCEL, true}, InUseCase{"3.0", IDOK, false}));
 
-// Columns: the key pressed in the folder field of a fresh dialog; whether
-// it starts a run (else it closes the dialog).
+// Columns: the key pressed in the folder field of a fresh dialog, and the
+// key held with it (0: none); what it does: a run (the result box), the Help
+// box, or the end of the dialog.
+enum class KeyEffect { Unzip, Help, Close };
 struct KeyCase {
+  WORD modifier;
   WORD key;
-  bool unzips;
+  KeyEffect effect;
 };
 
 class KeysInAFreshDialog : public UnzipRun, public ::testing::WithParamInterface<KeyCase> {};
 
-TEST_P(KeysInAFreshDialog, EnterUnzipsAndEscapeCloses) {
+TEST_P(KeysInAFreshDialog, EnterUnzipsEscapeClosesMnemonicsPress) {
   UseArchive(ThreeFiles());
-  WORD key = GetParam().key;
-  dialogSteps = {[key](HWND d) {
+  KeyCase c = GetParam();
+  dialogSteps = {[c](HWND d) {
     SetFocus(GetDlgItem(d, IDC_FOLDER));
-    DriverPressKey(key);
+    if (c.modifier) {
+      DriverPressKeyWith(c.modifier, c.key);
+    } else {
+      DriverPressKey(c.key);
+    }
   }};
   EXPECT_EQ(RunDialog(), 1);
-  EXPECT_EQ(afterUnzip.size(), GetParam().unzips ? 1u : 0u);
-  EXPECT_EQ(boxes.size(), GetParam().unzips ? 1u : 0u);
-  EXPECT_EQ(FileExists(out), GetParam().unzips);
-  EXPECT_EQ(closedByScript, GetParam().unzips);
+  bool unzips = c.effect == KeyEffect::Unzip;
+  EXPECT_EQ(afterUnzip.size(), unzips ? 1u : 0u);
+  EXPECT_EQ(FileExists(out), unzips);
+  EXPECT_EQ(closedByScript, c.effect != KeyEffect::Close);
+  ASSERT_EQ(boxes.size(), c.effect == KeyEffect::Close ? 0u : 1u);
+  const char* expected = unzips ? "3 files unzipped successfully" : "To unzip all files in setup.exe";
+  if (c.effect != KeyEffect::Close) EXPECT_EQ(boxes[0].text.substr(0, strlen(expected)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeysInAFreshDialog,
-                         ::testing::Values(KeyCase{VK_RETURN, true}, KeyCase{VK_ESCAPE, false}));
+                         ::testing::Values(KeyCase{0, VK_RETURN, KeyEffect::Unzip},
+                                           KeyCase{0, VK_ESCAPE, KeyEffect::Close},
+                                           KeyCase{VK_MENU, 'U', KeyEffect::Unzip},
+                                           KeyCase{VK_MENU, 'H', KeyEffect::Help},
+                                           KeyCase{VK_MENU, 'C', KeyEffect::Close}));
 
 TEST_F(UnzipRun, AnEmptyFolderIsRefusedAndCloseBecomesTheDefault) {
   UseArchive(ThreeFiles());
