@@ -212,7 +212,9 @@ TEST_P(KeysInAFreshDialog, EnterUnzipsEscapeClosesMnemonicsPress) {
   EXPECT_EQ(closedByScript, c.effect != KeyEffect::Close);
   ASSERT_EQ(boxes.size(), c.effect == KeyEffect::Close ? 0u : 1u);
   const char* expected = unzips ? "3 files unzipped successfully" : "To unzip all files in setup.exe";
-  if (c.effect != KeyEffect::Close) EXPECT_EQ(boxes[0].text.substr(0, strlen(expected)), expected);
+  if (c.effect != KeyEffect::Close) {
+    EXPECT_EQ(boxes[0].text.substr(0, strlen(expected)), expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeysInAFreshDialog,
