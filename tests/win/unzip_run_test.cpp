@@ -224,6 +224,36 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeysInAFreshDialog,
                                            KeyCase{VK_MENU, 'H', KeyEffect::Help},
                                            KeyCase{VK_MENU, 'C', KeyEffect::Close}));
 
+TEST_F(UnzipRun, ATypedFolderReachesTheHostInItsOwnCharacters) {
+  UseArchive(ThreeFiles());
+  std::string typed = dir.path() + "/gr\xFCn";  // ANSI, as the keyboard gives it
+  dialogSteps = {[](HWND d) { SetDlgItemText(d, IDC_FOLDER, ""); },
+                 [&](HWND d) {
+                   SetFocus(GetDlgItem(d, IDC_FOLDER));
+                   DriverTypeText(typed.c_str());
+                 },
+                 Click(IDOK)};
+  RunDialog();
+  ASSERT_EQ(afterUnzip.size(), 1u);
+  EXPECT_EQ(afterUnzip[0].folder, typed);
+  EXPECT_EQ(afterUnzip[0].status, "3 files unzipped successfully");
+  EXPECT_EQ(ReadFile(dir / "gr\xC3\xBCn/readme.txt"), "Read me.\n");
+}
+
+TEST_F(UnzipRun, TheFolderFieldTakesAtMost260Characters) {
+  UseArchive(ThreeFiles());
+  std::string typed(270, 'a');
+  std::string held;
+  dialogSteps = {[](HWND d) { SetDlgItemText(d, IDC_FOLDER, ""); },
+                 [&](HWND d) {
+                   SetFocus(GetDlgItem(d, IDC_FOLDER));
+                   DriverTypeText(typed.c_str());
+                 },
+                 [&](HWND d) { held = ViewOf(d).folder; }};
+  RunDialog();
+  EXPECT_EQ(held, typed.substr(0, 260));
+}
+
 TEST_F(UnzipRun, AnEmptyFolderIsRefusedAndCloseBecomesTheDefault) {
   UseArchive(ThreeFiles());
   strcpy(engine.runCommand, "no-such-program-anywhere");
