@@ -1,0 +1,25 @@
+// What the fuzz targets share: a scratch folder per process, whole-file
+// writes, and a way to stop with a finding that names what went wrong.
+#ifndef PACKLY_FUZZ_FUZZ_SUPPORT_H
+#define PACKLY_FUZZ_FUZZ_SUPPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A fresh folder under /dev/shm (or TMPDIR), made once per process.
+const std::string& ScratchFolder(void);
+void WriteBytes(const std::string& path, const void* data, size_t size);
+std::string ReadBytes(const std::string& path);
+// Removes everything in `folder` but the folder itself.
+void EmptyFolder(const std::string& folder);
+// Every name under `folder`, relative, sorted, one a line.
+std::string ListFolder(const std::string& folder);
+// True when `hostPath`, made absolute by its text, is `folder` or lies inside it.
+bool InsideFolder(const std::string& hostPath, const std::string& folder);
+
+// A property the code under test broke: prints it and aborts, which
+// libFuzzer records as a crash with the input that caused it.
+[[noreturn]] void Finding(const std::string& what);
+
+#endif

@@ -1,0 +1,126 @@
+// Inflate under the feed and window contract against zlib's plain inflate of
+// the same bytes, in memory mode (DecodeInMemory into a block of exactly the
+// given capacity) and in file mode (the bytes as a member's compressed data,
+// the output through the staging buffer into a file).
+//
+// Input: bytes 0 and 1 choose the memory capacity, ((b0 << 8 | b1) + 1) * 16
+// bytes; the rest is the stream.
+//
+// Checked: a stream that zlib decodes to its end gives result 0 and the same
+// bytes; one that fails gives a nonzero result and zlib's bytes up to the last
+// full 32768-byte window; memory mode stops at the capacity and says so; file
+// mode never reads past the member's data and its CRC is that of the output.
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "container/crc32.h"
+#include "engine/engine.h"
+#include "fuzz/fuzz_support.h"
+#include "tests/support/engine_harness.h"
+
+namespace {
+
+struct Reference {
+  bool ended;           // the stream reached its final block's end
+  uint64_t total;       // bytes decoded before the end or the failure
+  std::string kept;     // the first bytes of them, up to the limit
+};
+
+Reference ZlibInflate(const uint8_t* data, size_t size, size_t limit) {
+  Reference r{false, 0, ""};
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) Finding("zlib would not start");
+  z.next_in = (Bytef*)data;
+  z.avail_in = (uInt)size;
+  std::vector<uint8_t> piece(65536);
+  for (;;) {
+    z.next_out = piece.data();
+    z.avail_out = (uInt)piece.size();
+    int status = inflate(&z, Z_NO_FLUSH);
+    size_t made = piece.size() - z.avail_out;
+    if (r.kept.size() < limit) r.kept.append((const char*)piece.data(), std::min(made, limit - r.kept.size()));
+    r.total += made;
+    if (status == Z_STREAM_END) {
+      r.ended = true;
+      break;
+    }
+    if (status != Z_OK || made == 0) break;
+  }
+  inflateEnd(&z);
+  return r;
+}
+
+uint64_t ExpectedLength(const Reference& r) {
+  return r.ended ? r.total : r.total / WINDOW_SIZE * WINDOW_SIZE;
+}
+
+void CheckMemoryMode(const uint8_t* stream, uint16_t length, uint32_t capacity) {
+  Reference r = ZlibInflate(stream, length, capacity);
+  std::vector<uint8_t> block(capacity);
+  StartEngine("/dev/null");
+  int result = DecodeInMemory(stream, length, block.data(), capacity);
+  size_t made = (size_t)(engine.outputPtr - block.data());
+  bool overflow = engine.memoryOverflow;
+  StopEngine();
+  uint64_t expected = ExpectedLength(r);
+  if ((result == INFLATE_OK) != r.ended) Finding("memory mode: result " + std::to_string(result) + " where zlib " +
+                                                 (r.ended ? "ended well" : "failed"));
+  if (made != std::min<uint64_t>(expected, capacity)) {
+    Finding("memory mode: " + std::to_string(made) + " bytes where " + std::to_string(expected) +
+            " were due, capacity " + std::to_string(capacity));
+  }
+  if (overflow != (expected > capacity)) Finding("memory mode: the overflow flag is wrong");
+  if (memcmp(block.data(), r.kept.data(), made) != 0) Finding("memory mode: other bytes than zlib's");
+}
+
+void CheckFileMode(const uint8_t* stream, size_t length) {
+  const size_t kLimit = 8u << 20;
+  Reference r = ZlibInflate(stream, length, kLimit + 1);
+  if (r.total > kLimit) return;  // a bomb: memory mode covers it
+  std::string in = ScratchFolder() + "/member", out = ScratchFolder() + "/output";
+  WriteBytes(in, stream, length);
+  StartEngine(in);
+  engine.localHeader.compressed_size = (uint32_t)length;
+  engine.outputFile = _lcreat(out.c_str(), 0);
+  if (engine.outputFile == HFILE_ERROR) Finding("cannot create " + out);
+  engine.inputLeft = 0;
+  engine.stagingCount = 0;
+  engine.outputPtr = engine.stagingBuffer;
+  crcRegister = 0xFFFFFFFFu;
+  int result = -1;
+  std::string error = RunCatching([&] {
+    result = Inflate();
+    if (engine.stagingCount > 0) FlushRemainder();
+  });
+  LONG position = _llseek(engine.selfFile, 0, FILE_CURRENT);
+  uint32_t unread = engine.localHeader.compressed_size;
+  uint32_t crc = ~crcRegister;
+  _lclose(engine.outputFile);
+  engine.outputFile = 0;
+  StopEngine();
+  if (!error.empty()) Finding("file mode reported: " + error);
+  if (position < 0 || (size_t)position > length || (size_t)position + unread != length) {
+    Finding("file mode read " + std::to_string(position) + " bytes of a " + std::to_string(length) +
+            "-byte member, " + std::to_string(unread) + " left");
+  }
+  if ((result == INFLATE_OK) != r.ended) Finding("file mode: result " + std::to_string(result));
+  std::string written = ReadBytes(out);
+  if (written.size() != ExpectedLength(r) || written.compare(0, written.size(), r.kept, 0, written.size()) != 0) {
+    Finding("file mode: " + std::to_string(written.size()) + " bytes written where " +
+            std::to_string(ExpectedLength(r)) + " of zlib's were due");
+  }
+  if (crc != (uint32_t)crc32(0, (const Bytef*)written.data(), (uInt)written.size())) Finding("file mode: CRC");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2 || size - 2 > 0xFFFF) return -1;
+  uint32_t capacity = (((uint32_t)data[0] << 8 | data[1]) + 1) * 16;
+  CheckMemoryMode(data + 2, (uint16_t)(size - 2), capacity);
+  CheckFileMode(data + 2, size - 2);
+  return 0;
+}

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Writes a seed corpus for every fuzz target into OUT/<target>/, made at run
+time from real archives (Info-ZIP zip when it is there, python's zipfile
+always) and from the formats each target reads."""
+import io
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+import zlib
+
+random.seed(5)
+TEXT = b"".join(b"line %d of a text that compresses well\n" % i for i in range(400))
+NOISE = bytes(random.getrandbits(8) for _ in range(5000))
+FILES = {"readme.txt": b"Read me first.\n", "docs/guide.txt": TEXT, "docs/noise.bin": NOISE,
+         "empty.dat": b"", "sub/": b""}
+
+
+def raw_deflate(data, level=9, strategy=zlib.Z_DEFAULT_STRATEGY):
+    c = zlib.compressobj(level, zlib.DEFLATED, -15, 8, strategy)
+    return c.compress(data) + c.flush()
+
+
+def python_zips():
+    for compression in (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED):
+        for streamed in (False, True):
+            buffer = io.BytesIO()
+
+            class Unseekable(io.RawIOBase):
+                def writable(self):
+                    return True
+
+                def write(self, b):
+                    buffer.write(b)
+                    return len(b)
+
+            with zipfile.ZipFile(Unseekable() if streamed else buffer, "w", compression) as z:
+                for name, data in FILES.items():
+                    z.writestr(zipfile.ZipInfo(name, (2020, 2, 29, 23, 59, 58)), data, compression)
+                z.comment = b"a comment"
+            yield buffer.getvalue()
+    hostile = io.BytesIO()
+    with zipfile.ZipFile(hostile, "w") as z:
+        for name in ["../up.txt", "a/../../up.txt", "/abs.txt", "C:/drive.txt", "dev/null", "ok.txt"]:
+            info = zipfile.ZipInfo(name)
+            info.filename = name  # as given, without zipfile's clean-up
+            z.writestr(info, b"x")
+    yield hostile.getvalue()
+
+
+def info_zips(work):
+    if not shutil.which("zip"):
+        return
+    src = os.path.join(work, "src")
+    for name, data in FILES.items():
+        path = os.path.join(src, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if not name.endswith("/"):
+            with open(path, "wb") as f:
+                f.write(data)
+    for options in (["-0"], ["-9"], ["-1", "-D"]):
+        out = os.path.join(work, "z.zip")
+        if os.path.exists(out):
+            os.remove(out)
+        subprocess.run(["zip", "-q", "-r", "-X", *options, out, "."], cwd=src, check=True)
+        with open(out, "rb") as f:
+            yield f.read()
+    piped = subprocess.run(["zip", "-q", "-X", "-", "readme.txt", "docs/guide.txt"], cwd=src,
+                           check=True, capture_output=True).stdout
+    yield piped
+
+
+def members_compressed_data(archive):
+    """The compressed bytes of every deflated member, read from the local headers."""
+    found = []
+    with zipfile.ZipFile(io.BytesIO(archive)) as z:
+        for info in z.infolist():
+            if info.compress_type != zipfile.ZIP_DEFLATED:
+                continue
+            at = info.header_offset
+            name_length, extra_length = struct.unpack_from("<HH", archive, at + 26)
+            start = at + 30 + name_length + extra_length
+            found.append(archive[start:start + info.compress_size])
+    return found
+
+
+def write(out, target, index, data):
+    folder = os.path.join(out, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "seed-%03d" % index), "wb") as f:
+        f.write(data)
+
+
+def dialog_template(controls, caption=b"Packly Self-Extractor", font=True):
+    style = 0x80C800C0 if font else 0x80C80080
+    t = struct.pack("<IBhhhh", style, len(controls), 10, 10, 200, 120) + b"\0" + b"\0" + caption + b"\0"
+    if font:
+        t += struct.pack("<H", 8) + b"MS Sans Serif\0"
+    for i, (cls, text) in enumerate(controls):
+        t += struct.pack("<hhhhHI", 5, 5 + 12 * i, 80, 10, 100 + i, 0x50010000)
+        t += bytes([cls]) if isinstance(cls, int) else cls + b"\0"
+        t += text if text.startswith(b"\xff") else text + b"\0"
+        t += b"\0"  # no extra bytes
+    return t
+
+
+def main():
+    out = sys.argv[1]
+    shutil.rmtree(out, ignore_errors=True)
+    work = tempfile.mkdtemp(prefix="packly-seeds-")
+    try:
+        archives = list(python_zips()) + list(info_zips(work))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    n = 0
+    for archive in archives:
+        for choice in (0x01, 0x06):  # folder argument; current folder with settings and end check
+            write(out, "console_run_fuzzer", n, bytes([choice]) + archive)
+            n += 1
+    streams = [raw_deflate(TEXT), raw_deflate(NOISE, 1), raw_deflate(TEXT * 90, 6),
+               raw_deflate(b"", 9), raw_deflate(TEXT, 9, zlib.Z_FIXED), raw_deflate(NOISE, 0),
+               raw_deflate(TEXT + NOISE, 9, zlib.Z_HUFFMAN_ONLY)]
+    for archive in archives:
+        streams += members_compressed_data(archive)
+    for i, s in enumerate(streams[:24]):
+        write(out, "inflate_fuzzer", i, struct.pack(">H", 0xFFFF if i % 3 else 40) + s[:0xFFFF])
+    blocks = [b"C:\\OUT\0notepad readme.txt\0\0Welcome.\0", b"\0\0\0\0", b"X" * 300 + b"\0cmd\0\0" + b"M" * 600 + b"\0",
+              b"folder only\0"]
+    i = 0
+    for block in blocks:
+        write(out, "container_blocks_fuzzer", i, b"\0" + raw_deflate(block))
+        i += 1
+    texts = b"".join(b"text %d\0" % k for k in range(33)) + dialog_template([(0x80, b"OK"), (0x81, b"")])
+    write(out, "container_blocks_fuzzer", i, b"\1" + raw_deflate(texts))
+    write(out, "container_blocks_fuzzer", i + 1, b"\2" + raw_deflate(texts[:1409]))
+    lines = [b"-auto", b"/AUTO C:\\OUT", b'-Auto "C:\\My Files" more', b"-auto C:\\My Files more",
+             b'-auto "C:\\OUT', b"-autorun", b"-autoC:\\OUT", b"-aut", b"-auxo", b"C:/DIR -auto", b"folder",
+             b"-auto " + b"L" * 300]
+    for i, line in enumerate(lines):
+        write(out, "command_line_fuzzer", i, line)
+    templates = [dialog_template([(0x80, b"&Unzip"), (0x81, b""), (0x82, b"Unzip To &Folder:"),
+                                  (b"Meter", b"")]),
+                 dialog_template([], font=False), dialog_template([(0x80, b"\xff\x01\x00")])]
+    for i, t in enumerate(templates):
+        write(out, "dialog_template_fuzzer", i, t)
+
+
+if __name__ == "__main__":
+    main()
