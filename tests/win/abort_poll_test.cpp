@@ -20,7 +20,7 @@ std::string BigThenSmall() {
   return zip.Finish();
 }
 
-enum class Input { ClickControl, ClickCaption, Key, RightClick, MouseMove, CharPressed, CharReleased };
+enum class Input { ClickControl, ClickCaption, Key, RightClick, MouseMove, CharPressed, CharReleased, AltF4 };
 
 void Inject(HWND dialog, Input input) {
   RECT frame, intro;
@@ -35,6 +35,7 @@ void Inject(HWND dialog, Input input) {
     // A character whose key is going down or (bit 31) coming up.
     case Input::CharPressed: PostMessage(GetDlgItem(dialog, IDC_FOLDER), WM_CHAR, 'a', 0x001E0001); break;
     case Input::CharReleased: PostMessage(GetDlgItem(dialog, IDC_FOLDER), WM_CHAR, 'a', (LPARAM)0xC01E0001); break;
+    case Input::AltF4: DriverPressKeyWith(VK_MENU, VK_F4); break;
     case Input::MouseMove: {
       InputEvent move{};
       move.kind = InputKind::MouseMove;
@@ -46,13 +47,15 @@ void Inject(HWND dialog, Input input) {
   }
 }
 
-// Columns: the input; whether it asks; the answer; whether the run is aborted.
+// Columns: the input; whether it asks; the answer; whether the run is
+// aborted; whether the dialog ends by itself after a completed run.
 struct AbortCase {
   const char* label;
   Input input;
   bool asks;
   int answer;
   bool aborted;
+  bool ends = false;
 };
 
 class AbortPoll : public DialogTest, public ::testing::WithParamInterface<AbortCase> {};
@@ -93,7 +96,7 @@ TEST_P(AbortPoll, ClicksAndKeysOnTheDialogAskWhetherToAbort) {
     EXPECT_EQ(boxes[next].text, "2 files unzipped successfully");
     EXPECT_EQ((size_t)info.st_size, kBigSize);
     EXPECT_TRUE(FileExists(out + "/after.txt"));
-    EXPECT_TRUE(closedByScript);
+    EXPECT_EQ(closedByScript, !c.ends);
   }
 }
 
@@ -107,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AbortCase{"RightClick", Input::RightClick, false, 0, false},
                       AbortCase{"MouseMove", Input::MouseMove, false, 0, false},
                       AbortCase{"CharPressed", Input::CharPressed, false, 0, false},
-                      AbortCase{"CharReleased", Input::CharReleased, true, IDYES, true}),
+                      AbortCase{"CharReleased", Input::CharReleased, true, IDYES, true},
+                      // The system Close by keys only marks the dialog to end.
+                      AbortCase{"SystemCloseByKeys", Input::AltF4, false, 0, false, true}),
     [](const ::testing::TestParamInfo<AbortCase>& info) { return std::string(info.param.label); });
 
 TEST_F(DialogTest, PollWithAnEmptyQueueReturnsAtOnce) {
