@@ -227,12 +227,17 @@ WORD HostOpenFile(const std::string& requestedPath, HostAccess access, HFILE* ha
 }
 
 WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle) {
+  mode_t mode = readOnly ? 0444 : 0666;
+  // A new file needs no checks; an existing one must be neither a folder nor
+  // read-only, which root could otherwise write.
+  int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd >= 0) return AddHandle(fd, handle);
+  if (errno != EEXIST) return DosErrorFromErrno(errno, hostPath);
   struct stat info;
   if (stat(hostPath.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode) || HostIsReadOnly(info)) return DOS_ERROR_ACCESS_DENIED;
   }
-  mode_t mode = readOnly ? 0444 : 0666;
-  int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return DosErrorFromErrno(errno, hostPath);
   return AddHandle(fd, handle);
 }
