@@ -9,6 +9,7 @@
 #include FT_SYNTHESIS_H
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "platform/display/cp1252.h"
@@ -49,8 +50,14 @@ FT_Face OpenFace(const FaceFile& file) {
   return face;
 }
 
+// fontconfig keeps caches that only FcFini gives back; without it a leak
+// checker reports them at every exit.
 bool Fontconfig() {
-  static bool ready = FcInit() == FcTrue;
+  static bool ready = [] {
+    if (FcInit() != FcTrue) return false;
+    atexit(FcFini);
+    return true;
+  }();
   return ready;
 }
 
