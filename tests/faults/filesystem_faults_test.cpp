@@ -1,0 +1,124 @@
+// Disks and folders that fail the run: a disk that fills in the middle of a
+// member, a folder that cannot be made, an output path taken by a folder, and
+// a member named like a device, which stays a file inside the folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/faults/console_child.h"
+#include "tests/faults/fault_container.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+std::string Bytes(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; i++) s[i] = (char)(i * 131 + i / 7);
+  return s;
+}
+
+std::string TwoMembers(void) {
+  ZipWriter zip;
+  zip.Add(StoredMember("first.txt", "written before the disk filled\n"));
+  zip.Add(DeflatedMember("sub/big.bin", Bytes(40000)));
+  zip.Add(StoredMember("after.txt", "never reached"));
+  return zip.Finish();
+}
+
+// Columns: the fault, what the workspace holds before the run, the archive,
+// the folder argument (relative to the workspace), the file-size limit, the
+// message that ends the run ("" = the run succeeds), and a check of the
+// workspace afterwards.
+struct FilesystemFault {
+  const char* fault;
+  std::function<void(const TempDir&)> prepare;
+  std::function<std::string()> archive;
+  std::string folder;
+  long fileSizeLimit;
+  std::function<std::string(const TempDir&)> message;
+  std::function<void(const TempDir&)> check;
+};
+
+const FilesystemFault kFaults[] = {
+    {"the disk fills in the middle of a member", [](const TempDir&) {}, TwoMembers, "out", 10000,
+     [](const TempDir& ws) {
+       return "Error writing to " + Dos(ws / "out/sub/big.bin") + ".  Possible cause: disk full.";
+     },
+     [](const TempDir& ws) {
+       EXPECT_EQ(ReadFile(ws / "out/first.txt"), "written before the disk filled\n");
+       std::string partial = ReadFile(ws / "out/sub/big.bin");
+       EXPECT_GT(partial.size(), 0u);
+       EXPECT_LE(partial.size(), 10000u);
+       EXPECT_EQ(partial, Bytes(40000).substr(0, partial.size()));
+       EXPECT_FALSE(FileExists(ws / "out/after.txt"));
+     }},
+    {"a folder cannot be made", [](const TempDir& ws) { WriteFile(ws / "blocker", "a file"); }, TwoMembers,
+     "blocker/out", -1,
+     [](const TempDir& ws) { return "Could not create " + Dos(ws / "blocker/out") + " - aborting unzip operation"; },
+     [](const TempDir& ws) { EXPECT_EQ(ReadFile(ws / "blocker"), "a file"); }},
+    {"the output path is a folder",
+     [](const TempDir& ws) { std::filesystem::create_directories(ws / "out/sub/big.bin/inside"); }, TwoMembers,
+     "out", -1, [](const TempDir& ws) { return "Can't create output file: " + Dos(ws / "out/sub/big.bin"); },
+     [](const TempDir& ws) {
+       EXPECT_EQ(ReadFile(ws / "out/first.txt"), "written before the disk filled\n");
+       EXPECT_TRUE(IsDirectory(ws / "out/sub/big.bin/inside"));
+     }},
+    {"members named like devices",
+     [](const TempDir&) {},
+     [] {
+       ZipWriter zip;
+       zip.Add(StoredMember("/dev/null", "not for the device"));
+       zip.Add(StoredMember("\\dev\\zero", "nor this"));
+       zip.Add(StoredMember("C:/dev/full", "nor this one"));
+       return zip.Finish();
+     },
+     "out", -1, [](const TempDir&) { return std::string(); },
+     [](const TempDir& ws) {
+       EXPECT_EQ(ReadFile(ws / "out/dev/null"), "not for the device");
+       EXPECT_EQ(ReadFile(ws / "out/dev/zero"), "nor this");
+       EXPECT_EQ(ReadFile(ws / "out/C:/dev/full"), "nor this one");
+       struct stat info;
+       ASSERT_EQ(stat("/dev/null", &info), 0);
+       EXPECT_TRUE(S_ISCHR(info.st_mode));
+     }},
+};
+
+TEST(FilesystemFaults, EndWithOneMessageAndKeepWhatWasWritten) {
+  for (const FilesystemFault& f : kFaults) {
+    SCOPED_TRACE(f.fault);
+    TempDir build, ws;
+    Container c = BuildContainer(build.path(), f.archive(), {true, ""});
+    WriteFile(ws / "sfx", c.bytes);
+    f.prepare(ws);
+    std::filesystem::create_directory(ws / "cwd");
+    std::string before = ListTree(ws.path());
+    ConsoleRun run = RunConsoleChild(Dos(ws / "sfx"), {ws / f.folder}, ws / "cwd", {f.fileSizeLimit});
+    std::string message = f.message(ws);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, message.empty() ? 0 : 1) << run.output;
+    if (!message.empty()) {
+      ASSERT_GE(run.output.size(), message.size());
+      EXPECT_EQ(run.output.substr(run.output.size() - message.size() - 3), FailureEnding(message));
+    }
+    // Nothing beside what was there and the folder's own tree.
+    std::string after = ListTree(ws.path());
+    for (size_t start = 0; start < before.size();) {
+      size_t end = before.find('\n', start);
+      EXPECT_NE(after.find(before.substr(start, end - start + 1)), std::string::npos);
+      start = end + 1;
+    }
+    for (size_t start = 0; start < after.size();) {
+      size_t end = after.find('\n', start);
+      std::string line = after.substr(start, end - start);
+      bool inFolder = line.compare(0, f.folder.size(), f.folder) == 0 || before.find(line + "\n") != std::string::npos;
+      EXPECT_TRUE(inFolder) << line;
+      start = end + 1;
+    }
+    f.check(ws);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Hostile member names through the whole console program, with the folder
+// as its argument and without one (the current folder): none may write
+// outside the folder, overrun the name buffer or lose step with the archive,
+// which a member behind each hostile one shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/faults/console_child.h"
+#include "tests/faults/fault_container.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+enum Mode { kFolderArgument, kCurrentFolder };
+
+const std::string kLong261 = std::string(200, 'd') + "/" + std::string(60, 'f');
+const std::string kLong262 = kLong261 + "g";
+
+// Columns: what the name is, its bytes, how the folder is given, where the
+// member lands below the folder ("" = skipped with its data), and the start
+// of the message that ends the run ("" = the run goes on to the next member).
+struct HostileName {
+  const char* what;
+  std::string name;
+  Mode mode;
+  std::string lands;
+  std::string error;
+};
+
+const HostileName kNames[] = {
+    {".. first", "../up.txt", kFolderArgument, "", ""},
+    {".. first, backslash", "..\\up.txt", kCurrentFolder, "", ""},
+    {".. in the middle", "a/../../up.txt", kCurrentFolder, "", ""},
+    {".. in the middle, backslashes", "a\\..\\up.txt", kFolderArgument, "", ""},
+    {".. at the end", "a/b/..", kFolderArgument, "", ""},
+    {".. at the end, backslash", "a\\..", kCurrentFolder, "", ""},
+    {".. alone", "..", kFolderArgument, "", ""},
+    {"three dots are a name", ".../x.txt", kFolderArgument, ".../x.txt", ""},
+    {"absolute, with a folder", "/abs.txt", kFolderArgument, "abs.txt", ""},
+    {"absolute, backslash, with a folder", "\\abs.txt", kFolderArgument, "abs.txt", ""},
+    {"two separators, with a folder", "//abs.txt", kFolderArgument, "abs.txt", ""},
+    {"absolute, without a folder", "/abs.txt", kCurrentFolder, "", ""},
+    {"absolute, backslash, without a folder", "\\abs.txt", kCurrentFolder, "", ""},
+    {"drive and root, with a folder", "C:/drive.txt", kFolderArgument, "C:/drive.txt", ""},
+    {"drive only, with a folder", "C:drive.txt", kFolderArgument, "C:drive.txt", ""},
+    {"drive and root, without a folder", "C:\\drive.txt", kCurrentFolder, "", ""},
+    {"drive only, without a folder", "D:drive.txt", kCurrentFolder, "", ""},
+    {"device, with a folder", "/dev/null", kFolderArgument, "dev/null", ""},
+    {"device, without a folder", "/dev/null", kCurrentFolder, "", ""},
+    {"261 characters, without a folder", kLong261, kCurrentFolder, kLong261, ""},
+    {"262 characters, without a folder", kLong262, kCurrentFolder, "", ""},
+    {"261 characters behind a folder", kLong261, kFolderArgument, "", ""},
+    {"NUL ending the name early", std::string("ok.txt\0/../../evil.txt", 23), kFolderArgument, "ok.txt", ""},
+    {"NUL before a parent", std::string("a/\0../x", 7), kCurrentFolder, "", "Can't create output file: a\\"},
+    {"NUL first", std::string("\0x.txt", 6), kFolderArgument, "", "Can't create output file: "},
+};
+
+std::string ArchiveWith(const std::string& name) {
+  ZipWriter zip;
+  zip.Add(DeflatedMember(name, std::string(3000, 'h')));
+  zip.Add(StoredMember("sentinel.txt", "the walk stayed in step"));
+  return zip.Finish();
+}
+
+ConsoleRun RunInWorkspace(const TempDir& ws, const Container& c, Mode mode) {
+  WriteFile(ws / "sfx", c.bytes);
+  std::filesystem::create_directories(ws / "out");
+  std::vector<std::string> args;
+  if (mode == kFolderArgument) args.push_back(ws / "out");
+  return RunConsoleChild(Dos(ws / "sfx"), args, mode == kFolderArgument ? ws / "cwd" : ws / "out");
+}
+
+TEST(HostileNames, StayInsideTheFolderAndInStep) {
+  for (const HostileName& h : kNames) {
+    SCOPED_TRACE(h.what);
+    TempDir build, ws;
+    std::filesystem::create_directory(ws / "cwd");
+    ConsoleRun run = RunInWorkspace(ws, BuildContainer(build.path(), ArchiveWith(h.name), {true, ""}), h.mode);
+    std::string tree = ListTree(ws.path());
+    EXPECT_EQ(tree.substr(0, 5), "cwd/\n") << tree;
+    EXPECT_EQ(tree.substr(tree.size() - 4), "sfx\n") << tree;
+    for (size_t start = 0; start < tree.size();) {
+      size_t end = tree.find('\n', start);
+      std::string line = tree.substr(start, end - start);
+      EXPECT_TRUE(line == "cwd/" || line == "sfx" || line.compare(0, 4, "out/") == 0) << line;
+      start = end + 1;
+    }
+    if (!h.error.empty()) {
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find(h.error), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.substr(run.output.size() - 3), "\n\n\n");
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadFile(ws / "out/sentinel.txt"), "the walk stayed in step");
+    size_t files = 0;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(ws / "out")) files += entry.is_regular_file();
+    EXPECT_EQ(files, h.lands.empty() ? 1u : 2u);
+    if (!h.lands.empty()) {
+      EXPECT_EQ(ReadFile(ws / ("out/" + h.lands)), std::string(3000, 'h'));
+    }
+  }
+}
+
+TEST(HostileNames, ANameThatRunsPastTheEndOfTheFile) {
+  TempDir build, ws;
+  std::filesystem::create_directory(ws / "cwd");
+  Container c = BuildContainer(build.path(), ArchiveWith("short.txt"), {false, ""});
+  // A local header whose name is 300 bytes long, in a file that ends 50
+  // bytes into it.
+  std::string record("PK\x03\x04\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x2C\x01\0\0", 30);
+  c.bytes = c.bytes.substr(0, c.zipStart) + record + std::string(50, 'n');
+  ConsoleRun run = RunInWorkspace(ws, c, kFolderArgument);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output.substr(run.output.find("Error reading")),
+            FailureEnding("Error reading " + Dos(ws / "sfx") + ".  Possible cause: bad disk or file transfer error."));
+  EXPECT_EQ(ListTree(ws / "out"), "");
+}
+
+}  // namespace
