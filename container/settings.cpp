@@ -46,7 +46,12 @@ void LoadArchiveSettings(uint32_t settings_offset, uint32_t zip_start) {
   uint32_t length = zip_start - settings_offset;
   uint8_t* input = (uint8_t*)LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, SETTINGS_BLOCK_LIMIT);
   char* decoded = (char*)LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, SETTINGS_BLOCK_LIMIT);
-  if (!input || !decoded || !ReadBlock(settings_offset, input, length)) ReportHeaderCorrupt();
+  if (!input || !decoded || !ReadBlock(settings_offset, input, length)) {
+    // The report does not come back; the two blocks are released first.
+    if (input) LocalFree(input);
+    if (decoded) LocalFree(decoded);
+    ReportHeaderCorrupt();
+  }
   DecodeInMemory(input, (uint16_t)length, (uint8_t*)decoded, SETTINGS_BLOCK_LIMIT);
   TakeStrings(decoded, (const char*)engine.outputPtr);
   LocalFree(input);

@@ -67,6 +67,8 @@ void StartEngine(const std::string& archivePath, uint32_t zipStart) {
 void StopEngine(void) {
   if (engine.selfFile > 0) _lclose(engine.selfFile);
   engine.selfFile = 0;
+  if (engine.startupText) LocalFree(engine.startupText);
+  engine.startupText = nullptr;
   ReleaseWorkBuffers();
 }
 
