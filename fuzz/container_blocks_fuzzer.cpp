@@ -71,7 +71,6 @@ void CheckSettings(const uint8_t* block, size_t length) {
   std::string error = RunCatching([&] { LoadArchiveSettings(kOffset, kOffset + (uint32_t)length); });
   std::string folder = engine.targetFolder, command = engine.runCommand;
   std::string startup = engine.startupText ? engine.startupText : "";
-  if (engine.startupText) LocalFree(engine.startupText);
   StopEngine();
   if (length == 0 || length > SETTINGS_BLOCK_LIMIT) {
     if (error != HEADER_CORRUPT_TEXT) Finding("a block of " + std::to_string(length) + " bytes was taken");

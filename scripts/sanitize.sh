@@ -1,0 +1,20 @@
+#!/bin/bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-asan/ (or $ASAN_BUILD_DIR) and runs every test there, the end-to-end
+# tests against the sanitized programs.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ASAN_BUILD_DIR:-$root/build-asan}"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPACKLY_SANITIZE=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/scripts/lsan.supp"
+# The SDL window backend loads and unloads X11 drivers whose blocks the leak
+# check can then no longer name; those tests run without it.
+window_backend='^Window(Test|WithoutDesktop)\.'
+status=0
+ctest --output-on-failure -j"$(nproc)" --timeout 900 -E "$window_backend" || status=1
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" ctest --output-on-failure -j"$(nproc)" --timeout 900 \
+  -R "$window_backend" || status=1
+exit "$status"
