@@ -145,6 +145,8 @@ def main():
     templates = [dialog_template([(0x80, b"&Unzip"), (0x81, b""), (0x82, b"Unzip To &Folder:"),
                                   (b"Meter", b"")]),
                  dialog_template([], font=False), dialog_template([(0x80, b"\xff\x01\x00")])]
+    for i, archive in enumerate(archives):
+        write(out, "zip_layout_fuzzer", i, archive)
     for i, t in enumerate(templates):
         write(out, "dialog_template_fuzzer", i, t)
 

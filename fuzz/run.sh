@@ -8,7 +8,8 @@ set -euo pipefail
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
-targets=(console_run_fuzzer inflate_fuzzer container_blocks_fuzzer command_line_fuzzer dialog_template_fuzzer)
+targets=(console_run_fuzzer inflate_fuzzer container_blocks_fuzzer command_line_fuzzer dialog_template_fuzzer
+  zip_layout_fuzzer)
 
 CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
