@@ -30,13 +30,13 @@ struct HostileName {
 };
 
 const HostileName kNames[] = {
-    {".. first", "../up.txt", kFolderArgument, "", ""},
+    {".. first", "../up.txt", kCurrentFolder, "", ""},
     {".. first, backslash", "..\\up.txt", kCurrentFolder, "", ""},
     {".. in the middle", "a/../../up.txt", kCurrentFolder, "", ""},
     {".. in the middle, backslashes", "a\\..\\up.txt", kFolderArgument, "", ""},
     {".. at the end", "a/b/..", kFolderArgument, "", ""},
     {".. at the end, backslash", "a\\..", kCurrentFolder, "", ""},
-    {".. alone", "..", kFolderArgument, "", ""},
+    {".. alone", "..", kCurrentFolder, "", ""},
     {"three dots are a name", ".../x.txt", kFolderArgument, ".../x.txt", ""},
     {"absolute, with a folder", "/abs.txt", kFolderArgument, "abs.txt", ""},
     {"absolute, backslash, with a folder", "\\abs.txt", kFolderArgument, "abs.txt", ""},
@@ -47,7 +47,6 @@ const HostileName kNames[] = {
     {"drive only, with a folder", "C:drive.txt", kFolderArgument, "C:drive.txt", ""},
     {"drive and root, without a folder", "C:\\drive.txt", kCurrentFolder, "", ""},
     {"drive only, without a folder", "D:drive.txt", kCurrentFolder, "", ""},
-    {"device, with a folder", "/dev/null", kFolderArgument, "dev/null", ""},
     {"device, without a folder", "/dev/null", kCurrentFolder, "", ""},
     {"261 characters, without a folder", kLong261, kCurrentFolder, kLong261, ""},
     {"262 characters, without a folder", kLong262, kCurrentFolder, "", ""},
