@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-// A fresh folder under /dev/shm (or TMPDIR), made once per process.
+// A fresh folder under $PACKLY_FUZZ_TMP (else /dev/shm or /tmp), made once
+// per process.
 const std::string& ScratchFolder(void);
 void WriteBytes(const std::string& path, const void* data, size_t size);
 std::string ReadBytes(const std::string& path);

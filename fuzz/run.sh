@@ -20,6 +20,12 @@ if [ -z "${PACKLY_FUZZ_STUB:-}" ] && [ -x "$root/build/bin/packly-sfx-stub" ]; t
   export PACKLY_FUZZ_STUB="$root/build/bin/packly-sfx-stub"
 fi
 
+# The targets' scratch folders, removed with whatever a crash left in them.
+export PACKLY_FUZZ_TMP="$build/scratch"
+rm -rf "$PACKLY_FUZZ_TMP"
+mkdir -p "$PACKLY_FUZZ_TMP"
+trap 'rm -rf "$PACKLY_FUZZ_TMP"' EXIT
+
 # The console run keeps what a real run leaves to the end of the process
 # (the decoded message table), so leak checking is off for that target only.
 leaks_for() { [ "$1" = console_run_fuzzer ] && echo 0 || echo 1; }
