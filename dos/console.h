@@ -46,6 +46,9 @@ void InstallConsoleHooks(void);
 int RunConsoleExtraction(void);
 
 void ConsoleWrite(const char* text);
+void EndConsoleLine(void);  // the line end is written with the next output
+void FlushConsole(void);
+void ResetConsole(void);
 [[noreturn]] void ConsoleFatal(const char* text);
 void WriteMemberLine(void);
 void PrintProgressDots(uint16_t count);

@@ -43,8 +43,6 @@ static bool CreateConsoleOutputFile(void) {
 
 static const char* ConsoleOutputName(void) { return outputPath; }
 
-static void EndMemberLine(void) { ConsoleWrite("\n"); }
-
 void InstallConsoleHooks(void) {
   engineHooks = EngineHooks{};
   engineHooks.reportError = ConsoleFatal;
@@ -53,7 +51,11 @@ void InstallConsoleHooks(void) {
   engineHooks.outputName = ConsoleOutputName;
   engineHooks.showStatus = WriteMemberLine;
   engineHooks.progressAfterWrite = PrintProgressDots;
-  engineHooks.memberDone = EndMemberLine;
+  engineHooks.memberDone = EndConsoleLine;
 }
 
-int RunConsoleExtraction(void) { return RunExtraction(); }
+int RunConsoleExtraction(void) {
+  int code = RunExtraction();
+  FlushConsole();
+  return code;
+}

@@ -67,6 +67,7 @@ int ConsoleMain(int argc, char** argv) {
   strncat(engine.modulePath, argv[0], PATH_BUFFER_SIZE - 1);
   engine.targetFolder[0] = '\0';
   InstallConsoleHooks();
+  ResetConsole();
   InitialiseConsole(engine.modulePath);
   if (argc > 1 && AsksForHelp(argv[1])) {
     ConsoleWrite(DosMessageText(DOS_MSG_ABOUT));

@@ -8,12 +8,44 @@
 
 int32_t progressTotal;
 
-void ConsoleWrite(const char* text) {
+// A member's line end goes out with whatever is written next (the next
+// member's line, an error, or the end of the run), one write instead of two
+// per member; the console shows the same text in the same order.
+static bool lineEndPending;
+
+static void WriteBytes(const char* bytes, size_t count) {
   WORD written;
-  DosWrite(DOS_STDOUT, text, (WORD)strlen(text), &written);
+  DosWrite(DOS_STDOUT, bytes, (WORD)count, &written);
 }
 
+void ConsoleWrite(const char* text) {
+  size_t length = strlen(text);
+  if (!lineEndPending) {
+    WriteBytes(text, length);
+    return;
+  }
+  lineEndPending = false;
+  char joined[600];
+  if (length + 1 > sizeof joined) {
+    WriteBytes("\n", 1);
+    WriteBytes(text, length);
+    return;
+  }
+  joined[0] = '\n';
+  memcpy(joined + 1, text, length);
+  WriteBytes(joined, length + 1);
+}
+
+void EndConsoleLine(void) { lineEndPending = true; }
+
+void FlushConsole(void) {
+  if (lineEndPending) ConsoleWrite("");
+}
+
+void ResetConsole(void) { lineEndPending = false; }
+
 void ConsoleFatal(const char* text) {
+  FlushConsole();
   ConsoleWrite(text);
   ConsoleWrite("\n");
   size_t length = strlen(text);
