@@ -36,7 +36,7 @@ run_one() {
   mkdir -p "$work" "$findings"
   (cd "$findings" && ASAN_OPTIONS="detect_leaks=$(leaks_for "$target"):allocator_may_return_null=1" \
     UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build/bin/$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
+    "$build/bin/$target" -max_total_time="$seconds" ${PACKLY_FUZZ_SEED:+-seed=$PACKLY_FUZZ_SEED} -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
       "$work" "$build/corpus/$target" >"$build/$target.log" 2>&1) && echo 0 >"$build/$target.status" \
     || echo 1 >"$build/$target.status"
 }
