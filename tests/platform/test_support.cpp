@@ -27,23 +27,6 @@ ScratchDir::~ScratchDir() {
       16, FTW_DEPTH | FTW_PHYS);
 }
 
-ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
-  if (const char* old = std::getenv(name)) old_ = old;
-  if (value != nullptr) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (old_) {
-    setenv(name_.c_str(), old_->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
-
 ScopedCwd::ScopedCwd(const std::string& dir) {
   char buffer[PATH_MAX];
   if (getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd failed");

@@ -2,8 +2,9 @@
 #ifndef PACKLY_TESTS_PLATFORM_TEST_SUPPORT_H
 #define PACKLY_TESTS_PLATFORM_TEST_SUPPORT_H
 
-#include <optional>
 #include <string>
+
+#include "tests/support/scoped_env.h"
 
 class ScratchDir {
  public:
@@ -14,16 +15,6 @@ class ScratchDir {
 
  private:
   std::string path_;
-};
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value);  // nullptr unsets
-  ~ScopedEnv();
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
 };
 
 // Runs the test body with the host's current folder set to `dir`.

@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "platform/user.h"
 #include "platform/user/headless_driver.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "win/windows_front_end.h"
 
@@ -44,16 +45,6 @@ using BoxStep = std::function<int(const MessageBoxInfo&)>;
 using DialogStep = std::function<void(HWND dialog)>;
 BoxStep Press(int id);
 BoxStep AdvanceClock(DWORD ms);
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value);  // nullptr unsets
-  ~ScopedEnv();
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 class DialogTest : public ::testing::Test {
  protected:
