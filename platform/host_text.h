@@ -4,9 +4,14 @@
 #ifndef PACKLY_PLATFORM_HOST_TEXT_H
 #define PACKLY_PLATFORM_HOST_TEXT_H
 
+#include <cstddef>
 #include <string>
 
 enum class CodePage { Oem437, Ansi1252 };
+
+// True when every byte is below 0x80: the same text in both pages and UTF-8.
+bool IsAscii(const char* bytes, size_t count);
+inline bool IsAscii(const std::string& bytes) { return IsAscii(bytes.data(), bytes.size()); }
 
 std::string CodePageToUtf8(const std::string& bytes, CodePage page);
 // Characters the page lacks become '_' unless `strict` is set, in which case

@@ -162,9 +162,7 @@ size_t WriteAll(int fd, const char* data, size_t count, int* error) {
 
 // The console shows OEM bytes as the characters a DOS screen would draw.
 size_t WriteConsole(int fd, const char* data, size_t count, int* error) {
-  bool ascii = true;
-  for (size_t i = 0; i < count && ascii; ++i) ascii = static_cast<uint8_t>(data[i]) < 0x80;
-  if (ascii) return WriteAll(fd, data, count, error);
+  if (IsAscii(data, count)) return WriteAll(fd, data, count, error);
   std::string utf8;
   std::vector<size_t> ends;  // end of each source byte's text in utf8
   ends.reserve(count);

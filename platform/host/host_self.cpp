@@ -1,3 +1,4 @@
+#include "platform/host_text.h"
 #include "platform/host/host_self.h"
 
 #include <unistd.h>
@@ -29,13 +30,6 @@ std::string HostSelfPath() {
   // The program's own file does not move while it runs.
   static const std::string self = FindSelfPath();
   return self;
-}
-
-static bool IsAscii(const std::string& text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
 }
 
 bool HostSelfAlias(const std::string& hostPath, std::string* selfPath) {

@@ -67,11 +67,16 @@ bool DecodeUtf8(const std::string& text, size_t* pos, char32_t* c) {
 
 }  // namespace
 
+bool IsAscii(const char* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (static_cast<uint8_t>(bytes[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
 std::string CodePageToUtf8(const std::string& bytes, CodePage page) {
   // Both pages agree with ASCII, which is nearly every path and message.
-  bool ascii = true;
-  for (char b : bytes) ascii = ascii && static_cast<uint8_t>(b) < 0x80;
-  if (ascii) return bytes;
+  if (IsAscii(bytes)) return bytes;
   std::string out;
   out.reserve(bytes.size());
   for (char b : bytes) AppendUtf8(CodePageToUnicode(page, static_cast<uint8_t>(b)), &out);
