@@ -25,17 +25,8 @@ static void InitialiseConsole(const char* ownPath) {
   engine.zipStart = HeaderZipStart(headerTemplate);
 }
 
-static bool EqualIgnoringCase(const char* a, const char* b) {
-  for (; *a && *b; a++, b++) {
-    char x = (*a >= 'A' && *a <= 'Z') ? (char)(*a + 32) : *a;
-    char y = (*b >= 'A' && *b <= 'Z') ? (char)(*b + 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 static bool AsksForHelp(const char* argument) {
-  return argument[0] == '?' || EqualIgnoringCase(argument, "/?") || EqualIgnoringCase(argument, "/help");
+  return argument[0] == '?' || lstrcmpi(argument, "/?") == 0 || lstrcmpi(argument, "/help") == 0;
 }
 
 static void WriteBanner(void) {

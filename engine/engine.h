@@ -143,6 +143,8 @@ bool PrefixTargetFolder(void);
 void CreateFolders(void);
 void ExtractMember(void);
 void SetOutputFileTime(void);
+// Both separators count, in names from the archive and in folders alike.
+inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // 0 when the first count bytes are equal, 1 at the first difference.
 int CompareBytes(const void* a, const void* b, uint16_t count);
 const char* BaseName(const char* path);

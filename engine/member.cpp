@@ -53,7 +53,7 @@ void SetOutputFileTime(void) {
 const char* BaseName(const char* path) {
   size_t length = strlen(path);
   for (size_t i = length; i > 1; i--) {
-    if (path[i - 1] == '/' || path[i - 1] == '\\') return path + i;
+    if (IsSeparator(path[i - 1])) return path + i;
   }
   return path;
 }

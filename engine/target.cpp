@@ -6,8 +6,6 @@
 #include "engine/engine.h"
 #include "platform/dos.h"
 
-static bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 // A ".." component anywhere, with either separator, leads outside.
 static bool HasParentComponent(const char* name) {
   const char* component = name;

@@ -79,8 +79,6 @@ static void ParseLocalHeader(const uint8_t* record, LocalHeader* header) {
   header->extra_length = ReadLe16(record + 24);
 }
 
-static bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 void ReadLocalEntry(void) {
   uint8_t record[LOCAL_HEADER_SIZE];
   ReadExactly(record, sizeof record);
