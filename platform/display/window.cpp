@@ -6,12 +6,22 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/display/cp1252.h"
 #include "platform/display/display_internal.h"
 #include "platform/display/memory_framebuffer.h"
 #include "platform/display/sdl_keys.h"
+#include "platform/host_text.h"
 
 namespace {
+
+// The desktop's text is UTF-8; the program's is ANSI. A character that code
+// page 1252 lacks becomes its nearest equivalent or '_', as on the host path.
+std::string ToUtf8(const std::string& ansi) { return CodePageToUtf8(ansi, CodePage::Ansi1252); }
+
+std::string ToAnsi(const char* utf8) {
+  std::string ansi;
+  Utf8ToCodePage(utf8, CodePage::Ansi1252, &ansi);
+  return ansi;
+}
 
 bool HasDesktop() {
   const char* x11 = std::getenv("DISPLAY");
@@ -60,7 +70,7 @@ class WindowDisplay : public DisplayBackend {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     if (!RealVideoDriver()) return false;
     scale_ = FitScale();
-    std::string title = Cp1252ToUtf8(DisplayTitle());
+    std::string title = ToUtf8(DisplayTitle());
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                SCREEN_WIDTH * scale_, SCREEN_HEIGHT * scale_, SDL_WINDOW_SHOWN);
     if (window_ == nullptr) return false;
@@ -120,18 +130,18 @@ class WindowDisplay : public DisplayBackend {
   }
 
   void SetClipboardText(const std::string& ansiText) override {
-    SDL_SetClipboardText(Cp1252ToUtf8(ansiText).c_str());
+    SDL_SetClipboardText(ToUtf8(ansiText).c_str());
   }
 
   std::string ClipboardText() override {
     char* utf8 = SDL_GetClipboardText();
     if (utf8 == nullptr) return std::string();
-    std::string ansi = Utf8ToCp1252(utf8);
+    std::string ansi = ToAnsi(utf8);
     SDL_free(utf8);
     return ansi;
   }
 
-  void Retitle() { SDL_SetWindowTitle(window_, Cp1252ToUtf8(DisplayTitle()).c_str()); }
+  void Retitle() { SDL_SetWindowTitle(window_, ToUtf8(DisplayTitle()).c_str()); }
   int Scale() const { return scale_; }
 
   bool ReadPixels(std::vector<uint32_t>* pixels, int* width, int* height) {
@@ -208,7 +218,7 @@ class WindowDisplay : public DisplayBackend {
   }
 
   void TranslateText(const char* utf8) {
-    for (char c : Utf8ToCp1252(utf8)) {
+    for (char c : ToAnsi(utf8)) {
       InputEvent event{};
       event.kind = InputKind::Text;
       event.ansiChar = c;

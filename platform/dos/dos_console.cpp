@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/host/host_files.h"
+#include "platform/base/host_files.h"
 #include "platform/host_text.h"
 
 namespace {

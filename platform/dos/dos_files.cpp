@@ -1,5 +1,5 @@
 #include "platform/dos.h"
-#include "platform/host/host_files.h"
+#include "platform/base/host_files.h"
 #include "platform/host_path.h"
 
 namespace {

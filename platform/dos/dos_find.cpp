@@ -7,7 +7,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos/dos_clock.h"
-#include "platform/host/host_files.h"
+#include "platform/base/host_files.h"
 #include "platform/host_path.h"
 
 namespace {

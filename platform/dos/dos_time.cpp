@@ -4,7 +4,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos/dos_clock.h"
-#include "platform/host/host_files.h"
+#include "platform/base/host_files.h"
 
 void DosClockFromHost(time_t moment, WORD* time, WORD* date) {
   struct tm local {};

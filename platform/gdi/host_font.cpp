@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/display/cp1252.h"
+#include "platform/base/code_pages.h"
 #include "platform/gdi/fonts.h"
 
 namespace {
@@ -150,7 +150,7 @@ class HostFont : public RealFont {
  private:
   void Load(uint8_t c, Glyph* glyph) {
     FT_Activate_Size(size_);
-    FT_UInt index = FT_Get_Char_Index(face_, Cp1252ToUnicode(c));
+    FT_UInt index = FT_Get_Char_Index(face_, CodePageToUnicode(CodePage::Ansi1252, c));
     if (FT_Load_Glyph(face_, index, FT_LOAD_TARGET_MONO) != 0) return;
     FT_GlyphSlot slot = face_->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {

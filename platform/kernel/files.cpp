@@ -1,4 +1,4 @@
-#include "platform/host/host_files.h"
+#include "platform/base/host_files.h"
 #include "platform/host_path.h"
 #include "platform/kernel.h"
 

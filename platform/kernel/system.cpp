@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/host_self.h"
+#include "platform/base/host_self.h"
 #include "platform/host_path.h"
 #include "platform/kernel.h"
 

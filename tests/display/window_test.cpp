@@ -8,6 +8,7 @@
 
 #include "platform/display.h"
 #include "platform/display/window.h"
+#include "platform/host_text.h"
 #include "tests/display/xvfb_server.h"
 
 namespace {
@@ -162,6 +163,52 @@ TEST_F(WindowTest, ClipboardCarriesAnsiTextAsUtf8) {
   EXPECT_EQ(ActiveDisplay()->ClipboardText(), "C:\\Caf\xE9");
   ActiveDisplay()->SetCursorShape(CursorShape::Wait);
   ActiveDisplay()->SetCursorShape(CursorShape::Arrow);
+}
+
+// Text from the desktop reaches the program as the bytes the host boundary
+// gives the same UTF-8, whether it is typed or pasted, and goes back out the
+// same way.
+TEST_F(WindowTest, DesktopTextTakesTheSameBytesAsTheHostPath) {
+  ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
+  Drain();
+  struct Case {
+    const char* utf8;  // the desktop's text
+    const char* ansi;  // what the program sees
+  };
+  // utf8                                                   ansi
+  const Case cases[] = {
+      {"a", "a"},                                            // ASCII
+      {"\xC3\xA9", "\xE9"},                                   // in code page 1252
+      {"\xE2\x82\xAC", "\x80"},                               // in 1252, in its upper range
+      {"\xC5\x82", "l"},                                      // outside, nearest equivalent
+      {"\xE4\xB8\xAD!", "_!"},                                // outside, no equivalent
+      {"caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cok\xE2\x80\x9D", "caf\xE9 \x80 \x93ok\x94"},
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    ASSERT_TRUE(Utf8ToCodePage(c.utf8, CodePage::Ansi1252, &host));
+    EXPECT_EQ(host, c.ansi) << "host path, " << c.utf8;
+
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, c.utf8, sizeof e.text.text);
+    SDL_PushEvent(&e);
+    std::string typed;
+    for (InputEvent event : Drain()) {
+      if (event.kind == InputKind::Text) typed.push_back(event.ansiChar);
+    }
+    EXPECT_EQ(typed, host) << "typed, " << c.utf8;
+
+    ASSERT_EQ(SDL_SetClipboardText(c.utf8), 0) << SDL_GetError();
+    EXPECT_EQ(ActiveDisplay()->ClipboardText(), host) << "pasted, " << c.utf8;
+
+    ActiveDisplay()->SetClipboardText(host);
+    char* shown = SDL_GetClipboardText();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::string(shown), CodePageToUtf8(host, CodePage::Ansi1252)) << "copied, " << c.utf8;
+    SDL_free(shown);
+  }
 }
 
 TEST_F(WindowTest, DummyVideoDriverIsNoWindow) {

@@ -32,14 +32,28 @@ const UnicodeCase kUnicodeCases[] = {
     {CodePage::Oem437, 0xC9, "\u2554"},
     {CodePage::Oem437, 0xE1, "\u00DF"},
     {CodePage::Oem437, 0xFF, "\u00A0"},
+    {CodePage::Ansi1252, 'A', "A"},
     {CodePage::Ansi1252, 0x80, "\u20AC"},
+    {CodePage::Ansi1252, 0x81, "\u0081"},  // unassigned: its C1 control
+    {CodePage::Ansi1252, 0x85, "\u2026"},
+    {CodePage::Ansi1252, 0x8A, "\u0160"},
+    {CodePage::Ansi1252, 0x92, "\u2019"},
     {CodePage::Ansi1252, 0x93, "\u201C"},
+    {CodePage::Ansi1252, 0x96, "\u2013"},
+    {CodePage::Ansi1252, 0x99, "\u2122"},
+    {CodePage::Ansi1252, 0x9F, "\u0178"},
+    {CodePage::Ansi1252, 0xA0, "\u00A0"},
     {CodePage::Ansi1252, 0xE9, "\u00E9"},
+    {CodePage::Ansi1252, 0xFF, "\u00FF"},
 };
 
 TEST(CodePages, StandardTable) {
   for (const UnicodeCase& c : kUnicodeCases) {
-    EXPECT_EQ(c.utf8, CodePageToUtf8(std::string(1, static_cast<char>(c.byte)), c.page)) << int{c.byte};
+    std::string byte(1, static_cast<char>(c.byte));
+    EXPECT_EQ(c.utf8, CodePageToUtf8(byte, c.page)) << int{c.byte};
+    std::string back;
+    ASSERT_TRUE(Utf8ToCodePage(c.utf8, c.page, &back, true)) << int{c.byte};
+    EXPECT_EQ(byte, back) << int{c.byte};
   }
 }
 

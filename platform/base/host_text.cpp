@@ -1,6 +1,6 @@
 #include "platform/host_text.h"
 
-#include "platform/charset/code_pages.h"
+#include "platform/base/code_pages.h"
 
 namespace {
 

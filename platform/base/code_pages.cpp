@@ -1,10 +1,10 @@
-#include "platform/charset/code_pages.h"
+#include "platform/base/code_pages.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 
-#include "platform/charset/code_page_tables.h"
+#include "platform/base/code_page_tables.h"
 
 namespace {
 
@@ -50,6 +50,9 @@ uint8_t UnicodeToCodePageNearest(CodePage page, char32_t unicode) {
   return '_';
 }
 
-uint8_t TranslateByte(CodePage from, CodePage to, uint8_t byte) {
-  return UnicodeToCodePageNearest(to, CodePageToUnicode(from, byte));
+void TranslateBytes(CodePage from, CodePage to, const char* source, char* target, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    char32_t unicode = CodePageToUnicode(from, static_cast<uint8_t>(source[i]));
+    target[i] = static_cast<char>(UnicodeToCodePageNearest(to, unicode));
+  }
 }

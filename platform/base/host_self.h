@@ -1,8 +1,8 @@
 // The running program's own file. Its DOS name is in OEM, which cannot hold
 // every host character; the name that such a lossy DOS name maps back to
 // still reaches the file.
-#ifndef PACKLY_PLATFORM_HOST_HOST_SELF_H
-#define PACKLY_PLATFORM_HOST_HOST_SELF_H
+#ifndef PACKLY_PLATFORM_BASE_HOST_SELF_H
+#define PACKLY_PLATFORM_BASE_HOST_SELF_H
 
 #include <string>
 

@@ -1,13 +1,13 @@
-#include "platform/host_text.h"
-#include "platform/host/host_self.h"
+#include "platform/base/host_self.h"
 
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 
+#include "platform/base/code_pages.h"
 #include "platform/host_path.h"
-#include "platform/keyboard.h"
+#include "platform/host_text.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ bool HostSelfAlias(const std::string& hostPath, std::string* selfPath) {
   if (self.empty() || selfIsAscii) return false;
   std::string oem = DosPathFromHost(self, CodePage::Oem437);
   std::string ansi = oem;
-  OemToAnsi(ansi.c_str(), ansi.data());
+  TranslateBytes(CodePage::Oem437, CodePage::Ansi1252, oem.data(), ansi.data(), oem.size());
   std::string wanted = HostAbsolutePath(hostPath);
   for (const auto& [name, page] : {std::make_pair(oem, CodePage::Oem437), std::make_pair(ansi, CodePage::Ansi1252)}) {
     std::string mapped;

@@ -1,8 +1,8 @@
 // The one table of open files behind both the KERNEL file calls and the DOS
 // file services. Handles 0, 1 and 2 are the console; results are DOS error
 // codes (0 for success).
-#ifndef PACKLY_PLATFORM_HOST_HOST_FILES_H
-#define PACKLY_PLATFORM_HOST_HOST_FILES_H
+#ifndef PACKLY_PLATFORM_BASE_HOST_FILES_H
+#define PACKLY_PLATFORM_BASE_HOST_FILES_H
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/host_files.h"
+#include "platform/base/host_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/host/host_self.h"
+#include "platform/base/dos_errors.h"
+#include "platform/base/host_self.h"
 #include "platform/host_text.h"
 
 namespace {

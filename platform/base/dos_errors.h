@@ -1,0 +1,16 @@
+// The DOS error codes, which the host file table reports and the DOS and
+// KERNEL services hand on unchanged.
+#ifndef PACKLY_PLATFORM_BASE_DOS_ERRORS_H
+#define PACKLY_PLATFORM_BASE_DOS_ERRORS_H
+
+#define DOS_ERROR_INVALID_FUNCTION 1
+#define DOS_ERROR_FILE_NOT_FOUND 2
+#define DOS_ERROR_PATH_NOT_FOUND 3
+#define DOS_ERROR_TOO_MANY_OPEN_FILES 4
+#define DOS_ERROR_ACCESS_DENIED 5
+#define DOS_ERROR_INVALID_HANDLE 6
+#define DOS_ERROR_INVALID_ACCESS 12
+#define DOS_ERROR_NO_MORE_FILES 18
+#define DOS_ERROR_NOT_READY 21
+
+#endif

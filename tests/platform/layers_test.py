@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""The platform layer's include graph. Every #include of a file in platform/
+names the including file's own folder or a folder below it, so the folders
+form one line of layers with no loop; USER and GDI reach the display only
+through platform/display.h, never a backend's own header; and the layer
+includes nothing of the programs above it."""
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+PLATFORM = ROOT / 'platform'
+
+# The folders of the layer, with the top-level headers that are their face.
+FACES = {
+    'base': {'win16.h', 'wsprintf.h', 'host_text.h', 'host_path.h'},
+    'kernel': {'kernel.h', 'ctl3d.h'},
+    'dos': {'dos.h'},
+    'keyboard': {'keyboard.h'},
+    'display': {'display.h'},
+    'gdi': {'gdi.h'},
+    'user': {'user.h'},
+}
+# folder: the folders below it that it may include.
+BELOW = {
+    'base': set(),
+    'kernel': {'base'},
+    'dos': {'base'},
+    'keyboard': {'base'},
+    'display': {'base'},
+    'gdi': {'display', 'base'},
+    'user': {'gdi', 'display', 'kernel', 'dos', 'keyboard', 'base'},
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+
+def folder_of(relative):
+    """The layer folder of a path below platform/, or None when it has none."""
+    parts = pathlib.PurePosixPath(relative).parts
+    if len(parts) == 1:
+        return next((folder for folder, faces in FACES.items() if parts[0] in faces), None)
+    return parts[0] if parts[0] in BELOW else None
+
+
+def faults():
+    found = []
+    for path in sorted(PLATFORM.rglob('*')):
+        if path.suffix not in ('.h', '.cpp'):
+            continue
+        relative = path.relative_to(PLATFORM).as_posix()
+        own = folder_of(relative)
+        if own is None:
+            found.append(f'{relative}: belongs to no layer folder')
+            continue
+        for name in INCLUDE.findall(path.read_text(encoding='utf-8')):
+            if not name.startswith('platform/'):
+                found.append(f'{relative}: includes "{name}" from outside the layer')
+                continue
+            target = name[len('platform/'):]
+            other = folder_of(target)
+            if other is None:
+                found.append(f'{relative}: includes "{name}", which belongs to no layer folder')
+            elif other != own and other not in BELOW[own]:
+                found.append(f'{relative}: includes "{name}" from {other}/, which is not below {own}/')
+            elif other == 'display' and own != 'display' and target != 'display.h':
+                found.append(f'{relative}: includes the backend header "{name}" instead of platform/display.h')
+    return found
+
+
+def main():
+    found = faults()
+    for fault in found:
+        print(fault)
+    return 1 if found else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
