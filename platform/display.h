@@ -58,6 +58,11 @@ class DisplayBackend {
   virtual void SetCursorShape(CursorShape shape) = 0;
   virtual void SetClipboardText(const std::string& ansiText) = 0;
   virtual std::string ClipboardText() = 0;
+  // Queues input as if the user gave it; false when the backend's input
+  // comes from its desktop alone.
+  virtual bool InjectInput(const InputEvent& event) = 0;
+  // Moves the clock on; false when the clock is the host's own.
+  virtual bool AdvanceClock(DWORD ms) = 0;
 };
 
 // The display in use. OpenDisplay picks a backend by name ("headless" or
@@ -66,6 +71,20 @@ bool OpenDisplay(const char* backendName);
 DisplayBackend* ActiveDisplay();
 void InstallDisplay(std::unique_ptr<DisplayBackend> backend);  // tests
 void CloseDisplay();
+// Changes at every open, so that a display opened where a closed one lived
+// is still known as new; 0 before the first.
+unsigned DisplayGeneration();
+
+// Input for the active display, as a user would give it: a click is a move
+// to the point, the button down and up; a key press is KeyDown, Text when the
+// key gives a character on its own (letters lower case), KeyUp; typed text is
+// such a press per character, with the character itself as the Text. False,
+// and nothing queued, when there is no display or it takes no injected input.
+bool InjectDisplayInput(const InputEvent& event);
+bool InjectClick(int16_t x, int16_t y, int button = INPUT_BUTTON_LEFT);
+bool InjectKeyPress(WORD virtualKey);
+bool InjectTypedText(const char* ansiText);
+bool AdvanceDisplayClock(DWORD ms);
 // True when a real window could be opened (a desktop is reachable).
 bool WindowDisplayAvailable();
 

@@ -13,6 +13,11 @@ std::unique_ptr<DisplayBackend>& Active() {
   return active;
 }
 
+unsigned& Generation() {
+  static unsigned generation = 0;
+  return generation;
+}
+
 std::string& Title() {
   static std::string title;
   return title;
@@ -38,7 +43,10 @@ DisplayBackend* ActiveDisplay() { return Active().get(); }
 void InstallDisplay(std::unique_ptr<DisplayBackend> backend) {
   Active().reset();
   Active() = std::move(backend);
+  ++Generation();
 }
+
+unsigned DisplayGeneration() { return Generation(); }
 
 void CloseDisplay() {
   Active().reset();

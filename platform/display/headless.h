@@ -1,7 +1,8 @@
 // The headless display backend: a memory framebuffer, an input queue filled by
-// the caller and a clock the caller advances. Nothing is shown; Present does
-// nothing. The Headless* functions act on the active display and do nothing
-// (returning false or 0) when it is not headless.
+// the caller (InjectInput, see display.h) and a clock the caller advances
+// (AdvanceClock). Nothing is shown; Present does nothing. The Headless*
+// functions act on the active display and do nothing (returning 0) when it is
+// not headless.
 //
 // Keys: a key press is KeyDown, then a Text event when the key gives a
 // character, then KeyUp. Text events carry printable characters and also '\r'
@@ -17,21 +18,9 @@
 
 std::unique_ptr<DisplayBackend> CreateHeadlessDisplay();
 
-bool HeadlessAdvanceClock(DWORD ms);
-bool HeadlessInjectInput(const InputEvent& event);
-// MouseMove to the point, ButtonDown, ButtonUp.
-bool HeadlessClick(int16_t x, int16_t y, int button = INPUT_BUTTON_LEFT);
-// KeyDown, Text when the key gives a character (letters lower case), KeyUp.
-bool HeadlessKeyPress(WORD virtualKey);
-// A key press per character: KeyDown/KeyUp of its key ('A'..'Z', '0'..'9',
-// space; 0 for others) around a Text event with the character itself.
-bool HeadlessTypeText(const char* ansiText);
 size_t HeadlessPendingInput();
 // When set, WaitForInput with nothing queued moves the clock on by its timeout,
 // so timers fire in scripted runs without a caller advancing the clock.
 void HeadlessSetAdvanceOnWait(bool advance);
-
-// The character a key gives on its own (no shift), or 0.
-char HeadlessKeyChar(WORD virtualKey);
 
 #endif

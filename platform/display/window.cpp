@@ -141,6 +141,10 @@ class WindowDisplay : public DisplayBackend {
     return ansi;
   }
 
+  // Input and time come from the desktop alone.
+  bool InjectInput(const InputEvent&) override { return false; }
+  bool AdvanceClock(DWORD) override { return false; }
+
   void Retitle() { SDL_SetWindowTitle(window_, ToUtf8(DisplayTitle()).c_str()); }
   int Scale() const { return scale_; }
 

@@ -2,7 +2,6 @@
 // nothing to do: the test's idle hook, the headless answers, or waiting.
 #include <vector>
 
-#include "platform/display/headless.h"
 #include "platform/gdi.h"
 #include "platform/user/dialog_internal.h"
 #include "platform/user/dialogs.h"
@@ -76,10 +75,7 @@ void Idle(ModalFrame* frame, IdleCounters& counters) {
     MessageBoxIdle(frame);
     return;
   }
-  if (delay > 0 && counters.advances++ < kClockAdvances) {
-    HeadlessAdvanceClock((DWORD)delay);
-    return;
-  }
+  if (delay > 0 && counters.advances++ < kClockAdvances && display->AdvanceClock((DWORD)delay)) return;
   CloseOrGiveUp(frame, counters);
 }
 

@@ -14,14 +14,14 @@ using namespace user;
 namespace user {
 
 DisplayBackend* Display() {
-  static DisplayBackend* seen = nullptr;
+  // By generation, not address: a display opened where a closed one lived
+  // has a blank screen all the same.
+  static unsigned seen = 0;
   DisplayBackend* current = ActiveDisplay();
-  if (current != seen) {
-    seen = current;
-    if (current) {
-      InvalidateClient(DesktopHandle(), nullptr, true);
-      InvalidateScreenArea(ScreenRect());
-    }
+  if (current && DisplayGeneration() != seen) {
+    seen = DisplayGeneration();
+    InvalidateClient(DesktopHandle(), nullptr, true);
+    InvalidateScreenArea(ScreenRect());
   }
   return current;
 }

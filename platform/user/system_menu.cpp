@@ -2,7 +2,6 @@
 // dragging its caption. Both run a small tracking loop of their own.
 #include <algorithm>
 
-#include "platform/display/headless.h"
 #include "platform/gdi.h"
 #include "platform/user/control_paint.h"
 #include "platform/user/headless_mode.h"

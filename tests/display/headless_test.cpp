@@ -36,8 +36,8 @@ TEST_F(HeadlessTest, ClockMovesOnlyWhenAdvanced) {
   EXPECT_EQ(display->Now(), 0u);
   display->WaitForInput(1000);
   EXPECT_EQ(display->Now(), 0u) << "waiting does not move the clock by default";
-  EXPECT_TRUE(HeadlessAdvanceClock(500));
-  EXPECT_TRUE(HeadlessAdvanceClock(250));
+  EXPECT_TRUE(AdvanceDisplayClock(500));
+  EXPECT_TRUE(AdvanceDisplayClock(250));
   EXPECT_EQ(display->Now(), 750u);
 }
 
@@ -46,7 +46,7 @@ TEST_F(HeadlessTest, AdvanceOnWaitMovesTheClockOnlyWhenNothingIsQueued) {
   HeadlessSetAdvanceOnWait(true);
   display->WaitForInput(300);
   EXPECT_EQ(display->Now(), 300u);
-  HeadlessKeyPress(0x1B);
+  InjectKeyPress(0x1B);
   display->WaitForInput(300);
   EXPECT_EQ(display->Now(), 300u);
 }
@@ -57,11 +57,11 @@ TEST_F(HeadlessTest, InputComesOutInTheOrderItWentIn) {
     event.kind = InputKind::MouseMove;
     event.x = static_cast<int16_t>(i * 10);
     event.y = static_cast<int16_t>(i);
-    EXPECT_TRUE(HeadlessInjectInput(event));
+    EXPECT_TRUE(InjectDisplayInput(event));
   }
   InputEvent close{};
   close.kind = InputKind::Close;
-  HeadlessInjectInput(close);
+  InjectDisplayInput(close);
   EXPECT_EQ(HeadlessPendingInput(), 6u);
   std::vector<InputEvent> events = Drain();
   ASSERT_EQ(events.size(), 6u);
@@ -75,8 +75,8 @@ TEST_F(HeadlessTest, InputComesOutInTheOrderItWentIn) {
 }
 
 TEST_F(HeadlessTest, ClickIsMoveDownUpAtThePoint) {
-  HeadlessClick(120, 45);
-  HeadlessClick(7, 8, INPUT_BUTTON_RIGHT);
+  InjectClick(120, 45);
+  InjectClick(7, 8, INPUT_BUTTON_RIGHT);
   std::vector<InputEvent> events = Drain();
   ASSERT_EQ(events.size(), 6u);
   const InputKind kinds[3] = {InputKind::MouseMove, InputKind::ButtonDown, InputKind::ButtonUp};
@@ -100,7 +100,7 @@ class KeyPressTest : public HeadlessTest, public ::testing::WithParamInterface<K
 
 TEST_P(KeyPressTest, DownTextUp) {
   const KeyCase& c = GetParam();
-  HeadlessKeyPress(c.virtualKey);
+  InjectKeyPress(c.virtualKey);
   std::vector<InputEvent> events = Drain();
   ASSERT_EQ(events.size(), c.text != 0 ? 3u : 2u);
   EXPECT_EQ(events.front().kind, InputKind::KeyDown);
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyPressTest,
                                            KeyCase{0x28, 0}, KeyCase{0x70, 0}));
 
 TEST_F(HeadlessTest, TypedTextIsOneKeyPressPerCharacter) {
-  HeadlessTypeText("Hi 9\xE9");
+  InjectTypedText("Hi 9\xE9");
   std::vector<InputEvent> events = Drain();
   ASSERT_EQ(events.size(), 15u);
   const char typed[] = "Hi 9\xE9";
@@ -147,23 +147,30 @@ TEST_F(HeadlessTest, ClipboardAndCursorAreKept) {
 TEST(HeadlessWithoutDisplay, HelpersRefuse) {
   CloseDisplay();
   EXPECT_EQ(ActiveDisplay(), nullptr);
-  EXPECT_FALSE(HeadlessAdvanceClock(10));
-  EXPECT_FALSE(HeadlessClick(1, 1));
-  EXPECT_FALSE(HeadlessKeyPress('A'));
-  EXPECT_FALSE(HeadlessTypeText("a"));
+  EXPECT_FALSE(AdvanceDisplayClock(10));
+  EXPECT_FALSE(InjectClick(1, 1));
+  EXPECT_FALSE(InjectKeyPress('A'));
+  EXPECT_FALSE(InjectTypedText("a"));
   EXPECT_EQ(HeadlessPendingInput(), 0u);
   EXPECT_FALSE(OpenDisplay("no-such-backend"));
   EXPECT_FALSE(OpenDisplay(nullptr));
   EXPECT_EQ(ActiveDisplay(), nullptr);
 }
 
-TEST(HeadlessReopen, ANewDisplayStartsAfresh) {
+TEST(HeadlessReopen, ANewDisplayStartsAfreshInANewGeneration) {
   ASSERT_TRUE(OpenDisplay("headless"));
-  HeadlessAdvanceClock(99);
-  HeadlessKeyPress('A');
+  unsigned first = DisplayGeneration();
+  AdvanceDisplayClock(99);
+  InjectKeyPress('A');
   ASSERT_TRUE(OpenDisplay("headless"));
   EXPECT_EQ(ActiveDisplay()->Now(), 0u);
   EXPECT_EQ(HeadlessPendingInput(), 0u);
+  unsigned second = DisplayGeneration();
+  EXPECT_NE(second, first);
+  CloseDisplay();
+  EXPECT_EQ(DisplayGeneration(), second) << "closing opens nothing";
+  ASSERT_TRUE(OpenDisplay("headless"));
+  EXPECT_NE(DisplayGeneration(), second);
   CloseDisplay();
 }
 

@@ -165,6 +165,17 @@ TEST_F(WindowTest, ClipboardCarriesAnsiTextAsUtf8) {
   ActiveDisplay()->SetCursorShape(CursorShape::Arrow);
 }
 
+TEST_F(WindowTest, InputAndTimeComeFromTheDesktopAlone) {
+  ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
+  Drain();
+  EXPECT_FALSE(InjectClick(10, 10));
+  EXPECT_FALSE(InjectKeyPress('A'));
+  EXPECT_FALSE(InjectTypedText("a"));
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_FALSE(AdvanceDisplayClock(60000));
+  EXPECT_LT(ActiveDisplay()->Now(), 60000u);
+}
+
 // Text from the desktop reaches the program as the bytes the host boundary
 // gives the same UTF-8, whether it is typed or pasted, and goes back out the
 // same way.

@@ -146,6 +146,8 @@ class RecordingDisplay : public DisplayBackend {
   void SetCursorShape(CursorShape) override {}
   void SetClipboardText(const std::string&) override {}
   std::string ClipboardText() override { return std::string(); }
+  bool InjectInput(const InputEvent&) override { return false; }
+  bool AdvanceClock(DWORD) override { return false; }
 
  private:
   std::vector<RECT>* presented_;

@@ -90,9 +90,9 @@ TEST_F(ControlsTest, ButtonClickNeedsPressAndReleaseInside) {
          ev.kind = InputKind::MouseMove;
          ev.x = (r.left + r.right) / 2;
          ev.y = (r.top + r.bottom) / 2;
-         HeadlessInjectInput(ev);
+         InjectDisplayInput(ev);
          ev.kind = InputKind::ButtonDown;
-         HeadlessInjectInput(ev);
+         InjectDisplayInput(ev);
        },
        [] {
          EXPECT_TRUE(SendDlgItemMessage(dialogHandle, IDOK, BM_GETSTATE, 0, 0) & 4) << "pressed while held";
@@ -101,9 +101,9 @@ TEST_F(ControlsTest, ButtonClickNeedsPressAndReleaseInside) {
          ev.kind = InputKind::MouseMove;
          ev.x = 600;
          ev.y = 470;
-         HeadlessInjectInput(ev);
+         InjectDisplayInput(ev);
          ev.kind = InputKind::ButtonUp;
-         HeadlessInjectInput(ev);
+         InjectDisplayInput(ev);
        },
        [] { EXPECT_FALSE(SendDlgItemMessage(dialogHandle, IDOK, BM_GETSTATE, 0, 0) & 4); }});
   EXPECT_EQ(Count(IDOK, BN_CLICKED), 0) << "released outside: no click";

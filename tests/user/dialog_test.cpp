@@ -226,7 +226,7 @@ TEST_F(DialogTest, SystemCloseFromTheCaptionBox) {
     ev.button = INPUT_BUTTON_LEFT;
     ev.doubleClick = true;
     DriverClickPoint(ev.x, ev.y);
-    HeadlessInjectInput(ev);
+    InjectDisplayInput(ev);
   }, [] { ADD_FAILURE() << "double click on the system-menu box did not close"; }});
   EXPECT_EQ(result, 100 + IDCANCEL);
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <memory>
+#include <new>
+
 #include "platform/display/headless.h"
 #include "platform/gdi.h"
 #include "user_fixture.h"
@@ -112,7 +116,7 @@ TEST_F(QueueTest, FiltersByWindowAndRange) {
 TEST_F(QueueTest, KeyMessagesCarryTheWin16Bits) {
   HWND hwnd = MakeTop();
   SetFocus(hwnd);
-  HeadlessKeyPress('A');
+  InjectKeyPress('A');
   MSG down = Next();
   ASSERT_EQ(down.message, WM_KEYDOWN);
   EXPECT_EQ(down.wParam, 'A');
@@ -138,7 +142,7 @@ TEST_F(QueueTest, CharacterOfAKeyWhoseTextComesLateIsGivenOnce) {
   InputEvent text{};
   text.kind = InputKind::Text;
   text.ansiChar = 'b';
-  HeadlessInjectInput(text);
+  InjectDisplayInput(text);
   MSG character = Next();
   EXPECT_EQ(character.message, WM_CHAR);
   EXPECT_EQ(character.wParam, 'b');
@@ -183,7 +187,7 @@ TEST_F(QueueTest, MouseGoesToTheWindowAndPartUnderThePoint) {
       {client.left, (int16_t)(origin.y + 100), WM_NCLBUTTONDOWN, top, HTBORDER},
   };
   for (const auto& c : cases) {
-    HeadlessClick(c.x, c.y);
+    InjectClick(c.x, c.y);
     bool seen = false;
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
@@ -214,7 +218,7 @@ TEST_F(QueueTest, DoubleClicksOnlyForClassesThatAskForThem) {
   ev.y = p.y;
   ev.button = INPUT_BUTTON_LEFT;
   ev.doubleClick = true;
-  HeadlessInjectInput(ev);
+  InjectDisplayInput(ev);
   MSG msg = Next();
   EXPECT_EQ(msg.message, WM_LBUTTONDBLCLK);
 }
@@ -288,11 +292,56 @@ class CursorSpy : public DisplayBackend {
   void SetCursorShape(CursorShape shape) override { shapes_->push_back(shape); }
   void SetClipboardText(const std::string&) override {}
   std::string ClipboardText() override { return ""; }
+  bool InjectInput(const InputEvent&) override { return false; }
+  bool AdvanceClock(DWORD) override { return false; }
 
  private:
   std::vector<CursorShape>* shapes_;
   std::unique_ptr<DisplayBackend> inner_;
 };
+
+// A headless display that always lives at one address, as a display opened
+// right after another was closed may.
+alignas(std::max_align_t) unsigned char sameAddressStorage[512];
+
+class SameAddressDisplay : public DisplayBackend {
+ public:
+  static void* operator new(size_t size) {
+    if (size > sizeof sameAddressStorage) throw std::bad_alloc();
+    return sameAddressStorage;
+  }
+  static void operator delete(void*) {}
+  bool IsHeadless() const override { return true; }
+  Framebuffer& Screen() override { return inner_->Screen(); }
+  void Present(const RECT& changed) override { inner_->Present(changed); }
+  bool NextInput(InputEvent* event) override { return inner_->NextInput(event); }
+  void WaitForInput(DWORD timeoutMs) override { inner_->WaitForInput(timeoutMs); }
+  DWORD Now() const override { return inner_->Now(); }
+  void SetCursorShape(CursorShape shape) override { inner_->SetCursorShape(shape); }
+  void SetClipboardText(const std::string& text) override { inner_->SetClipboardText(text); }
+  std::string ClipboardText() override { return inner_->ClipboardText(); }
+  bool InjectInput(const InputEvent& event) override { return inner_->InjectInput(event); }
+  bool AdvanceClock(DWORD ms) override { return inner_->AdvanceClock(ms); }
+
+ private:
+  std::unique_ptr<DisplayBackend> inner_ = CreateHeadlessDisplay();
+};
+
+TEST(DisplayIdentity, ADisplayOpenedWhereAClosedOneLivedIsPaintedAfresh) {
+  COLORREF desktop = GetSysColor(COLOR_BACKGROUND);
+  uint32_t expected = (uint32_t)((GetRValue(desktop) << 16) | (GetGValue(desktop) << 8) | GetBValue(desktop));
+  ASSERT_NE(expected, 0u) << "a blank screen would pass";
+  for (int open = 0; open < 3; ++open) {
+    InstallDisplay(std::unique_ptr<DisplayBackend>(new SameAddressDisplay));
+    ASSERT_EQ((void*)ActiveDisplay(), (void*)sameAddressStorage);
+    if (open == 0) UserResetForTests();
+    DriverPumpMessages();
+    Framebuffer& screen = ActiveDisplay()->Screen();
+    EXPECT_EQ(screen.pixels[0], expected) << "open " << open;
+    EXPECT_EQ(screen.pixels[screen.width * screen.height - 1], expected) << "open " << open;
+    CloseDisplay();
+  }
+}
 
 TEST(Cursor, SystemCursorsBecomeDisplayShapes) {
   std::vector<CursorShape> shapes;

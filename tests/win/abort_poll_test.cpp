@@ -28,10 +28,10 @@ void Inject(HWND dialog, Input input) {
   GetWindowRect(GetDlgItem(dialog, IDC_INTRO), &intro);
   int16_t x = (int16_t)((intro.left + intro.right) / 2), y = (int16_t)((intro.top + intro.bottom) / 2);
   switch (input) {
-    case Input::ClickControl: HeadlessClick(x, y); break;
-    case Input::ClickCaption: HeadlessClick((int16_t)((frame.left + frame.right) / 2), (int16_t)(frame.top + 8)); break;
+    case Input::ClickControl: InjectClick(x, y); break;
+    case Input::ClickCaption: InjectClick((int16_t)((frame.left + frame.right) / 2), (int16_t)(frame.top + 8)); break;
     case Input::Key: DriverPressKey('A'); break;
-    case Input::RightClick: HeadlessClick(x, y, INPUT_BUTTON_RIGHT); break;
+    case Input::RightClick: InjectClick(x, y, INPUT_BUTTON_RIGHT); break;
     // A character whose key is going down or (bit 31) coming up.
     case Input::CharPressed: PostMessage(GetDlgItem(dialog, IDC_FOLDER), WM_CHAR, 'a', 0x001E0001); break;
     case Input::CharReleased: PostMessage(GetDlgItem(dialog, IDC_FOLDER), WM_CHAR, 'a', (LPARAM)0xC01E0001); break;
@@ -41,7 +41,7 @@ void Inject(HWND dialog, Input input) {
       move.kind = InputKind::MouseMove;
       move.x = x;
       move.y = y;
-      HeadlessInjectInput(move);
+      InjectDisplayInput(move);
       break;
     }
   }
