@@ -1,12 +1,12 @@
 // The stub: one program holding both front ends. The dialog one runs when a
 // display can be had (or is asked for), the console one otherwise.
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "dos/console.h"
 #include "platform/display.h"
+#include "platform/display/front_end_choice.h"
 #include "platform/host_text.h"
 #include "platform/kernel.h"
 #include "win/windows_front_end.h"
@@ -52,18 +52,10 @@ static int RunWindow(int argc, char** argv) {
   return result;
 }
 
-static bool OpenWindowDisplay(void) {
-  const char* display = getenv("PACKLY_SFX_DISPLAY");
-  const char* ui = getenv("PACKLY_SFX_UI");
-  if (display && strcmp(display, "headless") == 0) return OpenDisplay("headless");
-  if (ui && strcmp(ui, "console") == 0) return false;
-  bool wanted = ui && strcmp(ui, "window") == 0;
-  if (!wanted && !WindowDisplayAvailable()) return false;
-  return OpenDisplay("window");
-}
-
 int main(int argc, char** argv) {
   PlatformStart(argc, argv);
-  if (OpenWindowDisplay()) return RunWindow(argc, argv);
-  return RunConsole(argc, argv);
+  FrontEnd frontEnd = ChooseFrontEnd(getenv("PACKLY_SFX_UI"), getenv("PACKLY_SFX_DISPLAY"), WindowDisplayAvailable);
+  if (frontEnd == FrontEnd::Console) return RunConsole(argc, argv);
+  if (!OpenDisplay(frontEnd == FrontEnd::Headless ? "headless" : "window")) return RunConsole(argc, argv);
+  return RunWindow(argc, argv);
 }

@@ -34,11 +34,6 @@
 
 #include "platform/win16.h"
 
-// Opens the display PACKLY_SFX_DISPLAY names ("headless" or "window"); when it
-// is unset, the window display if a desktop is reachable. False when the asked
-// display cannot be had (then no display is open and MessageBox returns 0).
-bool PlatformOpenDisplayFromEnvironment(void);
-
 // Called when a modal loop has nothing to do. Return true when something was
 // arranged (input injected, a box answered, the clock advanced, EndDialog...);
 // false gives the innermost modal window the system Close. An empty function

@@ -119,9 +119,3 @@ void ResetHeadlessMode() {
 }  // namespace user
 
 void SetModalIdleHook(std::function<bool()> hook) { user::State().hook = std::move(hook); }
-
-bool PlatformOpenDisplayFromEnvironment(void) {
-  const char* asked = getenv("PACKLY_SFX_DISPLAY");
-  if (asked && *asked) return OpenDisplay(asked);
-  return WindowDisplayAvailable() && OpenDisplay("window");
-}

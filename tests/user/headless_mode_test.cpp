@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/display.h"
+#include "platform/display/front_end_choice.h"
 #include "user_fixture.h"
 
 namespace {
@@ -61,16 +62,17 @@ TEST_F(HeadlessModeTest, BoxesAreAnsweredFromTheListThenByDefaultAndWrittenToStd
     EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
-TEST_F(HeadlessModeTest, TheEnvironmentPicksTheDisplay) {
+bool NoDesktop() { return false; }
+
+TEST_F(HeadlessModeTest, TheStubsChoiceRunsTheDialogHeadless) {
   CloseDisplay();
-  ASSERT_TRUE(PlatformOpenDisplayFromEnvironment());
-  ASSERT_NE(ActiveDisplay(), nullptr);
-  EXPECT_TRUE(ActiveDisplay()->IsHeadless());
-  setenv("PACKLY_SFX_DISPLAY", "no-such-display", 1);
-  CloseDisplay();
-  EXPECT_FALSE(PlatformOpenDisplayFromEnvironment());
-  EXPECT_EQ(MessageBox(0, "text", "title", MB_OK), 0);
-  setenv("PACKLY_SFX_DISPLAY", "headless", 1);
+  EXPECT_EQ(MessageBox(0, "text", "title", MB_OK), 0) << "no display, no box";
+  FrontEnd chosen = ChooseFrontEnd(getenv("PACKLY_SFX_UI"), getenv("PACKLY_SFX_DISPLAY"), NoDesktop);
+  ASSERT_EQ(chosen, FrontEnd::Headless);
+  ASSERT_TRUE(OpenDisplay("headless"));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBox(0, "text", "title", MB_YESNO), IDNO) << "the first scripted answer";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[MessageBox] title\n> text\n[Buttons] *yes no\n[Answer] no\n\n");
 }
 
 TEST_F(HeadlessModeTest, IdleDialogGetsItsTimersThenTheSystemClose) {
