@@ -1,5 +1,7 @@
-// The stub: one program holding both front ends. The dialog one runs when a
-// display can be had (or is asked for), the console one otherwise.
+// The stub: one program holding both front ends, chosen by ChooseFrontEnd:
+// the dialog when a display can be had (or is asked for), the console
+// otherwise.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -52,10 +54,21 @@ static int RunWindow(int argc, char** argv) {
   return result;
 }
 
+static bool NoWindowDisplay(void) { return false; }
+
 int main(int argc, char** argv) {
   PlatformStart(argc, argv);
-  FrontEnd frontEnd = ChooseFrontEnd(getenv("PACKLY_SFX_UI"), getenv("PACKLY_SFX_DISPLAY"), WindowDisplayAvailable);
-  if (frontEnd == FrontEnd::Console) return RunConsole(argc, argv);
-  if (!OpenDisplay(frontEnd == FrontEnd::Headless ? "headless" : "window")) return RunConsole(argc, argv);
-  return RunWindow(argc, argv);
+  const char* ui = getenv("PACKLY_SFX_UI");
+  const char* display = getenv("PACKLY_SFX_DISPLAY");
+  FrontEnd frontEnd = ChooseFrontEnd(ui, display, WindowDisplayAvailable);
+  // A desktop that answered and then gave no window is no desktop.
+  if (frontEnd == FrontEnd::Window && !OpenDisplay("window")) frontEnd = ChooseFrontEnd(ui, display, NoWindowDisplay);
+  if (frontEnd == FrontEnd::Headless) OpenDisplay("headless");  // memory only: it always opens
+  switch (frontEnd) {
+    case FrontEnd::Console: return RunConsole(argc, argv);
+    case FrontEnd::NoWindow:
+      fputs("packly-sfx: PACKLY_SFX_UI=window, but no display can be opened for the dialog\n", stderr);
+      return 1;
+    default: return RunWindow(argc, argv);
+  }
 }

@@ -9,8 +9,8 @@ bool Is(const char* value, const char* word) { return value != nullptr && std::s
 }  // namespace
 
 FrontEnd ChooseFrontEnd(const char* ui, const char* display, bool (*windowDisplayAvailable)()) {
-  if (Is(display, "headless")) return FrontEnd::Headless;
   if (Is(ui, "console")) return FrontEnd::Console;
-  if (Is(ui, "window")) return FrontEnd::Window;
-  return windowDisplayAvailable() ? FrontEnd::Window : FrontEnd::Console;
+  if (Is(display, "headless")) return FrontEnd::Headless;
+  if (!windowDisplayAvailable()) return Is(ui, "window") ? FrontEnd::NoWindow : FrontEnd::Console;
+  return FrontEnd::Window;
 }

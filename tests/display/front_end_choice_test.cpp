@@ -23,9 +23,10 @@ const ChoiceCase kChoices[] = {
     {nullptr, nullptr, false, FrontEnd::Console, true},
     {"", "", true, FrontEnd::Window, true},
     {"console", nullptr, true, FrontEnd::Console, false},
-    {"window", nullptr, false, FrontEnd::Window, false},
+    {"window", nullptr, true, FrontEnd::Window, true},
+    {"window", nullptr, false, FrontEnd::NoWindow, true},
     {nullptr, "headless", true, FrontEnd::Headless, false},
-    {"console", "headless", true, FrontEnd::Headless, false},
+    {"console", "headless", true, FrontEnd::Console, false},  // console wins over everything
     {"window", "headless", false, FrontEnd::Headless, false},
     {"Console", nullptr, false, FrontEnd::Console, true},  // words are matched exactly
     {"dialog", nullptr, true, FrontEnd::Window, true},     // an unknown word is no choice
