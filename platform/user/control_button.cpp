@@ -335,7 +335,7 @@ void RegisterButtonClass() {
   WindowClass c;
   c.name = "BUTTON";
   c.proc = ButtonProc;
-  c.cursor = 32512;
+  c.cursor = LoadCursor(0, IDC_ARROW);
   c.style = CS_DBLCLKS;
   RegisterSystemClass(c);
 }

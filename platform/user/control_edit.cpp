@@ -381,7 +381,7 @@ void RegisterEditClass() {
   WindowClass c;
   c.name = "EDIT";
   c.proc = EditProc;
-  c.cursor = 32513;
+  c.cursor = LoadCursor(0, IDC_IBEAM);
   RegisterSystemClass(c);
 }
 

@@ -1,6 +1,7 @@
 // The STATIC class: text (left, centred, right; word-wrapped; '&' underlines
 // unless SS_NOPREFIX) and plain rectangles.
 #include "platform/user/control_paint.h"
+#include "platform/user/input.h"
 #include "platform/user/internal.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/painting.h"
@@ -82,7 +83,7 @@ void RegisterStaticClass() {
   WindowClass c;
   c.name = "STATIC";
   c.proc = StaticProc;
-  c.cursor = 32512;
+  c.cursor = LoadCursor(0, IDC_ARROW);
   RegisterSystemClass(c);
 }
 

@@ -137,7 +137,7 @@ void RegisterDialogClass() {
   dialog.name = "#32770";
   dialog.proc = DialogWndProc;
   dialog.wndExtra = DLGWINDOWEXTRA;
-  dialog.cursor = 32512;
+  dialog.cursor = LoadCursor(0, IDC_ARROW);
   RegisterSystemClass(dialog);
 }
 

@@ -156,9 +156,11 @@ int16_t GetKeyState(int virtualKey) {
 int16_t GetAsyncKeyState(int virtualKey) { return AsyncKeyDown((WORD)virtualKey) ? (int16_t)0x8000 : 0; }
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
-  uintptr_t id = (uintptr_t)name;
-  if (instance != 0 || id > 0xFFFF) return 0;
-  if (id == 32512 || id == 32513 || id == 32514) return (HCURSOR)id;
+  // A system cursor's handle is its resource number.
+  if (instance != 0) return 0;
+  for (LPCSTR system : {IDC_ARROW, IDC_IBEAM, IDC_WAIT}) {
+    if (name == system) return (HCURSOR)(uintptr_t)name;
+  }
   return 0;
 }
 
@@ -167,7 +169,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR old = s.cursor;
   s.cursor = cursor;
   if (DisplayBackend* display = Display())
-    if (cursor) display->SetCursorShape(cursor == 32514 ? CursorShape::Wait : CursorShape::Arrow);
+    if (cursor) display->SetCursorShape(cursor == LoadCursor(0, IDC_WAIT) ? CursorShape::Wait : CursorShape::Arrow);
   return old;
 }
 

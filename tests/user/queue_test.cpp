@@ -348,7 +348,9 @@ TEST(Cursor, SystemCursorsBecomeDisplayShapes) {
   InstallDisplay(std::make_unique<CursorSpy>(&shapes));
   EXPECT_EQ(LoadCursor(0, IDC_ARROW), 32512);
   EXPECT_EQ(LoadCursor(0, IDC_WAIT), 32514);
+  EXPECT_EQ(LoadCursor(0, IDC_IBEAM), 32513);
   EXPECT_EQ(LoadCursor(0, MAKEINTRESOURCE(1)), 0);
+  EXPECT_EQ(LoadCursor(PlatformInstance(), IDC_ARROW), 0) << "the program has no cursors of its own";
   SetCursor(LoadCursor(0, IDC_WAIT));
   HCURSOR previous = SetCursor(LoadCursor(0, IDC_ARROW));
   EXPECT_EQ(previous, 32514);
