@@ -2,7 +2,19 @@
 // backend behind it that either shows it in a real window (SDL2) or keeps it
 // headless for tests and scripted runs. USER turns the backend's input into
 // messages; GDI draws into the framebuffer; the backend only presents pixels,
-// delivers input, keeps the clock and the cursor shape.
+// delivers input, keeps the clock and the cursor shape. Nothing above the
+// display names a backend: what differs between them is a method here.
+//
+// Contents:
+//   display/display.cpp            the active display, its generation, its title
+//   display/display_internal.h     what the display's files share
+//   display/memory_framebuffer.h   the framebuffer every backend draws from
+//   display/headless.h/.cpp        the headless backend
+//   display/window.h/.cpp          the SDL2 window backend
+//   display/sdl_keys.h/.cpp        SDL keys and buttons as the layer's codes
+//   display/injected_input.cpp     clicks, key presses and typing as events
+//   display/png.cpp                SaveFramebufferPng
+//   display/front_end_choice.h/.cpp  the stub's choice of front end
 #ifndef PACKLY_PLATFORM_DISPLAY_H
 #define PACKLY_PLATFORM_DISPLAY_H
 

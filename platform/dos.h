@@ -1,6 +1,13 @@
 // MS-DOS services (INT 21h) over Linux, one function per service used.
 // Paths are OEM (code page 437). Results follow DOS: 0 for success (carry
 // clear), otherwise the DOS error code (carry set).
+//
+// Contents:
+//   dos/dos_files.cpp    open, create, close, read, write, seek
+//   dos/dos_find.cpp     find first, make and change folder, select disk
+//   dos/dos_time.cpp     file date and time
+//   dos/dos_clock.h      DOS date and time words against host time
+//   dos/dos_console.cpp  read a key with echo, terminate
 #ifndef PACKLY_PLATFORM_DOS_H
 #define PACKLY_PLATFORM_DOS_H
 

@@ -22,6 +22,13 @@
 // GdiReleaseDC and DeleteDC call; callers that keep a DC open call GdiFlush
 // when they want the screen to show what they drew.
 //
+// Files (gdi/): objects.h/.cpp the handle table; stock.cpp stock objects;
+// sys_colors.cpp system colours; dc.cpp device contexts and attributes;
+// raster.h/.cpp pixels, clipping and the area to present; shapes.cpp and
+// polygon.cpp shapes; fonts.h, font_cache.cpp, host_font.cpp and
+// builtin_font.cpp fonts; text.h/.cpp text runs and metrics; draw_text.cpp
+// DrawText.
+//
 // Fonts: faces are found through fontconfig and drawn with FreeType. "MS Sans
 // Serif", "Helv", "System" and an empty face name are the host's sans-serif
 // face; "Courier", "Courier New", "Terminal" and "Fixedsys" its monospace face;

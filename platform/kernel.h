@@ -2,6 +2,22 @@
 // exit, version and module queries, environment, profile and program start.
 // Paths given to the file calls are ANSI (code page 1252); see host_path.h for
 // how they reach host files.
+//
+// Contents:
+//   kernel/system.cpp               process start, command line, error mode, version,
+//                                   module file name and handle
+//   kernel/files.cpp                _lopen ... _lclose over the base's file table
+//   kernel/memory.cpp               local and global memory, failures for tests
+//   kernel/catch.cpp                Throw
+//   kernel/environment.cpp          GetDOSEnvironment, GetWindowsDirectory
+//   kernel/windows_folder.h         the host folder of the Windows directory
+//   kernel/profile.cpp              GetProfileString over WIN.INI
+//   kernel/ini_file.h/.cpp          reading INI-style files
+//   kernel/desktop_association.h/.cpp  the desktop's program for a file type
+//   kernel/exec.cpp                 WinExec
+//   kernel/library.cpp              LoadLibrary, GetProcAddress and the built-in
+//                                   3-D control library (ctl3d.h)
+//   kernel/strings.cpp              lstrlen, lstrcmp, lstrcmpi, lstrcpyn
 #ifndef PACKLY_PLATFORM_KERNEL_H
 #define PACKLY_PLATFORM_KERNEL_H
 

@@ -1,6 +1,7 @@
 // Windows 3.x KEYBOARD character-set conversions between the OEM code page
 // (437) and the ANSI code page (1252). Source and destination may be the same
 // buffer. A character the other page lacks becomes its nearest equivalent or '_'.
+// One file, keyboard/keyboard.cpp, over the base's code pages.
 #ifndef PACKLY_PLATFORM_KEYBOARD_H
 #define PACKLY_PLATFORM_KEYBOARD_H
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""The platform layer's include graph. Every #include of a file in platform/
-names the including file's own folder or a folder below it, so the folders
-form one line of layers with no loop; USER and GDI reach the display only
-through platform/display.h, never a backend's own header; and the layer
-includes nothing of the programs above it."""
+"""The platform layer's include graph and tables of contents. Every #include
+of a file in platform/ names the including file's own folder or a folder
+below it, so the folders form one line of layers with no loop; USER and GDI
+reach the display only through platform/display.h, never a backend's own
+header; the layer includes nothing of the programs above it; and each
+folder's subsystem header names every file of the folder."""
 import pathlib
 import re
 import sys
@@ -13,7 +14,7 @@ PLATFORM = ROOT / 'platform'
 
 # The folders of the layer, with the top-level headers that are their face.
 FACES = {
-    'base': {'win16.h', 'wsprintf.h', 'host_text.h', 'host_path.h'},
+    'base': {'base.h', 'win16.h', 'wsprintf.h', 'host_text.h', 'host_path.h'},
     'kernel': {'kernel.h', 'ctl3d.h'},
     'dos': {'dos.h'},
     'keyboard': {'keyboard.h'},
@@ -30,6 +31,17 @@ BELOW = {
     'display': {'base'},
     'gdi': {'display', 'base'},
     'user': {'gdi', 'display', 'kernel', 'dos', 'keyboard', 'base'},
+}
+
+# folder: the subsystem header that reads as its table of contents.
+CONTENTS = {
+    'base': 'base.h',
+    'kernel': 'kernel.h',
+    'dos': 'dos.h',
+    'keyboard': 'keyboard.h',
+    'display': 'display.h',
+    'gdi': 'gdi.h',
+    'user': 'user.h',
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
@@ -68,8 +80,22 @@ def faults():
     return found
 
 
+def missing_from_contents():
+    found = []
+    for folder, header in CONTENTS.items():
+        text = (PLATFORM / header).read_text(encoding='utf-8')
+        for path in sorted((PLATFORM / folder).iterdir()):
+            if path.name == 'CMakeLists.txt':
+                continue
+            # "name.h", "name.cpp" or "name.h/.cpp" for a pair.
+            named = re.search(r'(^|[\s/,(])' + re.escape(path.stem) + r'\.(h/\.cpp|' + re.escape(path.suffix[1:]) + r')\b', text)
+            if not named:
+                found.append(f'{header}: its contents do not name {folder}/{path.name}')
+    return found
+
+
 def main():
-    found = faults()
+    found = faults() + missing_from_contents()
     for fault in found:
         print(fault)
     return 1 if found else 0

@@ -1,0 +1,27 @@
+// The base of the platform layer, below every Windows and DOS service and
+// the display: the Win16 types, the two code pages, the host boundary for
+// text, paths and files, and wsprintf. One implementation of each; everything
+// above converts and names host files through these.
+//
+// Contents:
+//   win16.h                   Win16 types, handles, records and macros
+//   host_text.h               code pages 437 and 1252 against the host's UTF-8
+//   host_path.h               DOS-style paths and drive letters as host paths
+//   wsprintf.h                wsprintf with Win16 format rules, cut to its buffer
+//   base/code_pages.h/.cpp    the pages against Unicode, nearest equivalents
+//   base/code_page_tables.h   the tables (made by base/make_code_page_tables.py)
+//   base/host_text.cpp        UTF-8 against the pages
+//   base/host_path.cpp        drives, separators, DOS form of host paths
+//   base/host_files.h/.cpp    the one table of open files, DOS error codes
+//   base/host_self.h/.cpp     the running program's own file and its DOS names
+//   base/dos_errors.h         the DOS error codes
+//   base/wsprintf.cpp         the formatter
+#ifndef PACKLY_PLATFORM_BASE_H
+#define PACKLY_PLATFORM_BASE_H
+
+#include "platform/host_path.h"
+#include "platform/host_text.h"
+#include "platform/win16.h"
+#include "platform/wsprintf.h"
+
+#endif
