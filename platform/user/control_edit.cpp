@@ -17,7 +17,7 @@ using namespace user;
 
 namespace {
 
-constexpr size_t kDefaultLimit = 30000;
+constexpr size_t kDefaultLimit = 30000;  // Windows 3.1's limit before EM_LIMITTEXT
 
 struct EditData : WindowExtension {
   std::string text;
@@ -32,7 +32,7 @@ struct EditData : WindowExtension {
   bool caretPhase = true;  // the caret as last painted
 };
 
-constexpr DWORD kBlinkMs = 530;
+constexpr DWORD kBlinkMs = 530;  // Windows' default caret blink time
 
 // Steady on the headless display, so that pictures of it do not depend on the clock.
 bool CaretPhaseNow() {

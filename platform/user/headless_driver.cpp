@@ -41,6 +41,7 @@ bool DriverAdvanceClock(DWORD ms) { return AdvanceDisplayClock(ms); }
 int DriverPumpMessages(void) {
   int count = 0;
   MSG msg;
+  // Bounded, so that a window posting to itself for ever fails the test instead of hanging it.
   while (count < 100000 && PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);

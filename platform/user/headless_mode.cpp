@@ -38,6 +38,8 @@ void ReadAnswers(HeadlessState& s) {
       size_t first = word.find_first_not_of(" \t"), last = word.find_last_not_of(" \t");
       std::string trimmed = first == std::string::npos ? "" : word.substr(first, last - first + 1);
       for (char& c : trimmed) c = (char)tolower((unsigned char)c);
+      // An empty word between commas answers its box with the default button;
+      // a comma at the end adds no answer.
       if (!trimmed.empty() || *p == ',') s.answers.push_back(trimmed);
       word.clear();
       if (*p == 0) break;
@@ -77,6 +79,7 @@ void HeadlessSnapshot(const char* kind) {
 
 void HeadlessDialogEnded(HWND dialog) {
   MSG msg;
+  // Bounded, so that a window that never validates cannot keep the snapshot waiting.
   for (int i = 0; i < 1000 && PeekMessage(&msg, 0, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessage(&msg);
   (void)dialog;
   HeadlessSnapshot("dialog-end");

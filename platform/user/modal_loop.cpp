@@ -27,6 +27,11 @@ std::vector<ModalFrame*>& Stack() {
   return stack;
 }
 
+// Bounds on a modal loop that nobody answers, so that a scripted run always
+// ends: a dialog that ignores this many system Closes is ended with IDCANCEL,
+// its timers are run at most this many times without other activity, and an
+// idle hook that keeps saying it arranged something without any message
+// arriving is taken for one that has nothing left.
 constexpr int kCloseAttempts = 100;
 constexpr int kClockAdvances = 1000;
 constexpr int kQuietHookCalls = 100000;
@@ -68,6 +73,7 @@ void Idle(ModalFrame* frame, IdleCounters& counters) {
     if (HWND focus = GetFocus()) SendMessage(focus, UM_CARETBLINK, 0, 0);
     MSG paint;
     if (PeekMessage(&paint, 0, WM_PAINT, WM_PAINT, PM_NOREMOVE)) return;
+    // At most 100 ms, so that the caret blinks while nothing happens.
     display->WaitForInput(delay < 0 || delay > 100 ? 100 : (DWORD)delay);
     return;
   }

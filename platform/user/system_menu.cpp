@@ -91,6 +91,7 @@ bool NextTrackingMessage(MSG* msg) {
     if (!display) return false;
     GdiFlush();
     if (IdleHookInstalled()) {
+      // A hook that never brings a message would hold the menu open for ever.
       if (!RunIdleHook() || idle > 10000) return false;
     } else if (display->IsHeadless()) {
       return false;

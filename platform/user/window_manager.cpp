@@ -56,6 +56,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   if (!windowClass) return 0;
   Window* parentWindow = (style & WS_CHILD) ? FindWindowRecord(parent) : nullptr;
   if ((style & WS_CHILD) && !parentWindow) return 0;
+  // Windows cascades default windows from the desktop's corner; one fixed
+  // place and size is enough for a program that makes a single main window.
   if (x == CW_USEDEFAULT) x = y = 40;
   if (width == CW_USEDEFAULT) width = 400, height = 300;
   Window* w = CreateWindowRecord();

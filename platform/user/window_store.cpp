@@ -224,7 +224,7 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN: case SM_CXFULLSCREEN: return 640;
     case SM_CYSCREEN: return 480;
-    case SM_CYFULLSCREEN: return 480 - 20;
+    case SM_CYFULLSCREEN: return 480 - 20;  // a maximised window's client: the screen less its caption
     case SM_CXVSCROLL: case SM_CYHSCROLL: return 17;
     case SM_CYCAPTION: return 20;
     case SM_CXBORDER: case SM_CYBORDER: return 1;
