@@ -62,7 +62,7 @@ bool AnswerMessageBox(int id);
 HWND CurrentModalWindow(void);
 int ModalDepth(void);
 
-// Input through the headless display (false when the display is not headless).
+// Input injected into the display (false when it takes none, as the window display).
 bool DriverClickPoint(int16_t x, int16_t y);
 bool DriverClickControl(HWND dialog, int id);  // the centre of the control
 bool DriverPressKey(WORD virtualKey);          // down, its character, up
