@@ -111,18 +111,31 @@ bool CheckSingleDisk(const ZipEnd& end, std::string* error) {
 
 }  // namespace
 
+// An end record that lies inside the comment of an earlier one is part of
+// that comment, so the scan goes on back as far as a comment reaches.
 bool FindZipEnd(const InputFile& in, ZipEnd* end, std::string* error) {
   static uint8_t tail[kTailLimit];
   uint64_t length = in.size < kTailLimit ? in.size : kTailLimit;
   uint64_t base = in.size - length;
   if (!ReadAt(in, base, tail, (size_t)length, error)) return false;
   std::string first_reason;
+  bool found = false;
+  uint64_t chosen = 0;
   for (uint64_t p = length >= ZIP_END_SIZE ? length - ZIP_END_SIZE + 1 : 0; p-- > 0;) {
+    if (found && chosen - p > ZIP_END_SIZE + ZIP_END_COMMENT_LIMIT) break;
     if (tail[p] != 'P' || ReadLe32(tail + p) != ZIP_END_SIGNATURE) continue;
-    if (p + ZIP_END_SIZE + ReadLe16(tail + p + ZIP_END_COMMENT_LENGTH) > length) continue;
+    uint64_t comment_end = p + ZIP_END_SIZE + ReadLe16(tail + p + ZIP_END_COMMENT_LENGTH);
+    if (comment_end > length || (found && comment_end <= chosen)) continue;
+    ZipEnd candidate;
     std::string why;
-    if (ReadEndAt(in, tail + p, base + p, end, &why)) return CheckSingleDisk(*end, error);
-    if (first_reason.empty()) first_reason = why;
+    if (ReadEndAt(in, tail + p, base + p, &candidate, &why)) {
+      *end = candidate;
+      chosen = p;
+      found = true;
+    } else if (first_reason.empty()) {
+      first_reason = why;
+    }
   }
+  if (found) return CheckSingleDisk(*end, error);
   return Fail(error, first_reason.empty() ? "not a ZIP archive (no end of central directory record)" : first_reason);
 }

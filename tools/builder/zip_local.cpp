@@ -88,11 +88,15 @@ bool ReadLocalHeader(const InputFile& in, uint64_t central_start, ZipEntry* entr
 }
 
 // The descriptor's four forms: with or without its signature, 32-bit or
-// 64-bit sizes. The one whose values are the central record's is the one.
+// 64-bit sizes. The one whose values are the central record's is the one;
+// one that fills the room to the next entry exactly goes first, since
+// small sizes read the same in two forms.
 bool SizeDescriptor(const InputFile& in, uint64_t at, uint64_t room, ZipEntry* entry, std::string* error) {
   uint8_t d[24];
-  for (uint8_t size : {16, 24, 12, 20}) {
-    if (size > room || !ReadAt(in, at, d, size, error)) continue;
+  for (int pass = 0; pass < 8; ++pass) {
+    const uint8_t sizes[4] = {16, 24, 12, 20};
+    uint8_t size = sizes[pass % 4];
+    if (size > room || (pass < 4 && size != room) || !ReadAt(in, at, d, size, error)) continue;
     bool signed_form = size == 16 || size == 24, wide = size == 20 || size == 24;
     const uint8_t* p = d + (signed_form ? 4 : 0);
     if (signed_form && ReadLe32(d) != ZIP_DESCRIPTOR_SIGNATURE) continue;
