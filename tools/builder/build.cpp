@@ -76,8 +76,11 @@ bool WriteSelfExtractor(const InputFile& stub, size_t record, const Bytes& setti
          WriteZipArchive(zip, archive, fields.zip_start, out, error);
 }
 
-bool ReadArchive(const InputFile& zip, ZipArchive* archive, std::string* error) {
-  if (ReadZipArchive(zip, archive, error)) return true;
+// The archive read and laid out behind the prefix; a refusal names it.
+bool PlanArchive(const InputFile& zip, uint64_t stub_size, const Bytes& settings, const BuildOptions& options,
+                 ZipArchive* archive, RecordFields* fields, std::string* error) {
+  if (ReadZipArchive(zip, archive, error) && PlanRecord(stub_size, settings, *archive, options, fields, error))
+    return true;
   *error = zip.name + ": " + *error;
   return false;
 }
@@ -93,7 +96,7 @@ bool BuildSelfExtractor(const BuildOptions& options, std::string* error) {
   std::string stub_path = options.stub_path.empty() ? DefaultStubPath() : options.stub_path;
   bool ok = OpenInputFile(stub_path, &stub, error) && FindStubRecord(stub, &record, error) &&
             MakeSettings(options, &settings, error) && OpenInputFile(options.input, &zip, error) &&
-            ReadArchive(zip, &archive, error) && PlanRecord(stub.size, settings, archive, options, &fields, error);
+            PlanArchive(zip, stub.size, settings, options, &archive, &fields, error);
   OutputSink out;
   if (ok && OpenOutput(options.output, &out, error)) {
     ok = WriteSelfExtractor(stub, record, settings, zip, archive, fields, &out, error) && CommitOutput(&out, error);
@@ -112,8 +115,8 @@ bool BuildInMemory(const Bytes& stub_bytes, const Bytes& settings, const InputFi
   ZipArchive archive;
   RecordFields fields;
   size_t record = 0;
-  if (!FindStubRecord(stub, &record, error) || !ReadArchive(zip, &archive, error) ||
-      !PlanRecord(stub.size, settings, archive, options, &fields, error))
+  if (!FindStubRecord(stub, &record, error) ||
+      !PlanArchive(zip, stub.size, settings, options, &archive, &fields, error))
     return false;
   OutputSink out = MemoryOutput(output);
   return WriteSelfExtractor(stub, record, settings, zip, archive, fields, &out, error);

@@ -64,7 +64,10 @@ void CheckMember(const InputFile& in, const WalkedMember& m, std::vector<std::st
       problems->push_back(Member(m) + ": " + error);
       return;
     }
-    if (!result.complete) problems->push_back(Member(m) + ": its deflated data is damaged or cut");
+    if (!result.complete) {
+      problems->push_back(Member(m) + ": its deflated data is damaged or cut");
+      return;
+    }
     crc = result.crc;
     length = result.produced;
   } else {
