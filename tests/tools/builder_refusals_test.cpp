@@ -182,7 +182,6 @@ Bytes DescriptorDisagrees() {
   z.insert(z.begin() + kSecondLocal, descriptor.begin(), descriptor.end());
   return z;
 }
-Bytes NameLongerThanTheStubHolds() { return MakeZip({{std::string(262, 'n'), "x"}}); }
 class BuilderRefusals : public ::testing::Test {
  protected:
   ScratchDir dir_;
@@ -247,7 +246,6 @@ TEST_F(BuilderRefusals, MalformedArchives) {
       {"bytes_between_entries", BytesBetweenEntries, "7 bytes after member A.TXT belong to no entry"},
       {"members_share_a_local_header", MembersShareALocalHeader, "runs into the next entry"},
       {"descriptor_disagrees", DescriptorDisagrees, "no data descriptor after its data"},
-      {"name_longer_than_the_stub_holds", NameLongerThanTheStubHolds, "more than the 261"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,8 +8,6 @@
 namespace {
 
 #define ZIP_FLAG_UTF8_NAME 0x0800
-// The longest member name the stub holds; a longer one it skips.
-#define STUB_NAME_LIMIT 261
 
 bool Fail(std::string* error, const std::string& message) {
   *error = message;
@@ -126,9 +124,5 @@ bool CheckEntry(const ZipEntry& entry, std::string* error) {
   if (entry.compressed >= ZIP_32BIT_MARK || entry.uncompressed >= ZIP_32BIT_MARK)
     return Fail(error, Member(entry) + " needs ZIP64: it is " + std::to_string(entry.uncompressed) + " bytes (" +
                            std::to_string(entry.compressed) + " stored), more than 4 GiB - 1");
-  if (entry.name.size() > STUB_NAME_LIMIT)
-    return Fail(error, Member(entry).substr(0, 80) + "...: its name is " + std::to_string(entry.name.size()) +
-                           " bytes long, more than the " + std::to_string(STUB_NAME_LIMIT) +
-                           " the self-extractor can hold");
   return true;
 }
