@@ -391,5 +391,30 @@ class Verify(unittest.TestCase):
         self.assertEqual(sorted(ours[3:]), sorted(theirs.splitlines()[1:]))
 
 
+class Install(unittest.TestCase):
+    def setUp(self):
+        self.ws = Workspace()
+
+    def tearDown(self):
+        self.ws.close()
+
+    def test_an_installed_builder_finds_its_stub_and_its_manual_pages(self):
+        build_dir = os.environ.get("PACKLY_BUILD_DIR")
+        if not build_dir:
+            self.skipTest("PACKLY_BUILD_DIR names no build folder")
+        prefix = self.ws / "prefix"
+        run(["cmake", "--install", build_dir, "--prefix", prefix])
+        builder = os.path.join(prefix, "bin", "packly-sfx-build")
+        self.assertTrue(os.path.isfile(os.path.join(prefix, "lib", "packly-sfx", "packly-sfx-stub")))
+        demo = os.path.join(os.environ.get("PACKLY_SOURCE_DIR", "../.."), "samples", "demo.zip")
+        setup = self.ws / "setup"
+        run([builder, demo, setup])
+        self.assertIn("no problems", run([builder, "--verify", setup]).stdout.decode())
+        for page in ("packly-sfx-build", "packly-sfx"):
+            found = run(["man", "-w", page], env=dict(os.environ, MANPATH=os.path.join(prefix, "share", "man")))
+            self.assertEqual(found.stdout.decode().strip(),
+                             os.path.join(prefix, "share", "man", "man1", page + ".1.gz"))
+
+
 if __name__ == "__main__":
     unittest.main()
