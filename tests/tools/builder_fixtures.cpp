@@ -40,6 +40,21 @@ void PutCommon(Bytes* b, const TestEntry& e) {
   Put16(b, (uint16_t)e.name.size());
 }
 
+// The central directory behind the local entries, then the end record.
+void AppendCentralAndEnd(Bytes* zip, const Bytes& central, size_t entries, const std::string& comment) {
+  uint32_t central_offset = (uint32_t)zip->size();
+  zip->insert(zip->end(), central.begin(), central.end());
+  Put32(zip, 0x06054B50);
+  Put16(zip, 0);
+  Put16(zip, 0);
+  Put16(zip, (uint16_t)entries);
+  Put16(zip, (uint16_t)entries);
+  Put32(zip, (uint32_t)central.size());
+  Put32(zip, central_offset);
+  Put16(zip, (uint16_t)comment.size());
+  PutText(zip, comment);
+}
+
 }  // namespace
 
 Bytes MakeZip(const std::vector<TestEntry>& entries, const std::string& comment) {
@@ -62,17 +77,7 @@ Bytes MakeZip(const std::vector<TestEntry>& entries, const std::string& comment)
     Put32(&central, local);
     PutText(&central, e.name);
   }
-  uint32_t central_offset = (uint32_t)zip.size();
-  zip.insert(zip.end(), central.begin(), central.end());
-  Put32(&zip, 0x06054B50);
-  Put16(&zip, 0);
-  Put16(&zip, 0);
-  Put16(&zip, (uint16_t)entries.size());
-  Put16(&zip, (uint16_t)entries.size());
-  Put32(&zip, (uint32_t)central.size());
-  Put32(&zip, central_offset);
-  Put16(&zip, (uint16_t)comment.size());
-  PutText(&zip, comment);
+  AppendCentralAndEnd(&zip, central, entries.size(), comment);
   return zip;
 }
 
@@ -121,16 +126,7 @@ Bytes MakeStreamedZip(const std::vector<TestEntry>& entries, size_t descriptor_s
     Put32(&central, local);
     PutText(&central, e.name);
   }
-  uint32_t central_offset = (uint32_t)zip.size();
-  zip.insert(zip.end(), central.begin(), central.end());
-  Put32(&zip, 0x06054B50);
-  Put16(&zip, 0);
-  Put16(&zip, 0);
-  Put16(&zip, (uint16_t)entries.size());
-  Put16(&zip, (uint16_t)entries.size());
-  Put32(&zip, (uint32_t)central.size());
-  Put32(&zip, central_offset);
-  Put16(&zip, 0);
+  AppendCentralAndEnd(&zip, central, entries.size(), "");
   return zip;
 }
 

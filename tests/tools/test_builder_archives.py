@@ -74,19 +74,23 @@ def info_zip_split(src, out):
     run(["zip", "-q", "-r", "-s", "10m", out, "."], cwd=src, env=console_env())
 
 
+class Stream:
+    """A file that cannot tell its position, so zipfile writes data descriptors."""
+    def __init__(self):
+        self.data = bytearray()
+
+    def write(self, b):
+        self.data += b
+        return len(b)
+
+    def flush(self):
+        pass
+
+
 def python_zip(compression, streamed=False, zip64=False):
     def make(src, out):
-        buffer = io.BytesIO()
-
-        class Unseekable(io.RawIOBase):
-            def writable(self):
-                return True
-
-            def write(self, b):
-                buffer.write(b)
-                return len(b)
-
-        with zipfile.ZipFile(Unseekable() if streamed else buffer, "w", compression) as z:
+        target = Stream() if streamed else io.BytesIO()
+        with zipfile.ZipFile(target, "w", compression) as z:
             for base, _dirs, names in sorted(os.walk(src)):
                 for n in sorted(names):
                     path = os.path.join(base, n)
@@ -94,7 +98,7 @@ def python_zip(compression, streamed=False, zip64=False):
                     info.compress_type = compression
                     with z.open(info, "w", force_zip64=zip64) as f:
                         f.write(read(path))
-        write(out, buffer.getvalue())
+        write(out, bytes(target.data) if streamed else target.getvalue())
     return make
 
 
