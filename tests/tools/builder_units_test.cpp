@@ -9,6 +9,7 @@
 #include "tests/tools/builder_fixtures.h"
 #include "tests/tools/inflate_helper.h"
 #include "tools/builder/builder.h"
+#include "tools/raw_deflate.h"
 
 namespace {
 
@@ -52,6 +53,64 @@ TEST(BuilderArguments, HelpWinsOverEverythingElse) {
 
 bool ReadArchiveOf(const Bytes& zip, ZipArchive* archive, std::string* error) {
   return ReadZipArchive(MemoryInput("in.zip", zip.data(), zip.size()), archive, error);
+}
+
+TEST(BuilderArguments, VerifyAndListReadOneFile) {
+  // Columns: arguments, expected outcome, the file read or a part of the error.
+  const struct {
+    std::vector<std::string> args;
+    ParseOutcome outcome;
+    const char* text;
+  } cases[] = {
+      {{"--verify", "setup"}, ParseOutcome::kVerify, "setup"},
+      {{"setup", "--list"}, ParseOutcome::kList, "setup"},
+      {{"--verify", "--", "-odd"}, ParseOutcome::kVerify, "-odd"},
+      {{"--verify"}, ParseOutcome::kUsageError, "--verify expects one file"},
+      {{"--list", "a", "b"}, ParseOutcome::kUsageError, "--list expects one file"},
+      {{"--verify", "--folder", "x", "setup"}, ParseOutcome::kUsageError, "--verify takes no other option"},
+      {{"--verify", "--list", "setup"}, ParseOutcome::kUsageError, "cannot be combined"},
+  };
+  for (const auto& c : cases) {
+    BuildOptions o;
+    std::string error;
+    EXPECT_EQ(ParseArguments(c.args, &o, &error), c.outcome) << c.text;
+    if (c.outcome == ParseOutcome::kUsageError) {
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(o.input, c.text);
+    }
+  }
+}
+
+TEST(BuilderSettings, DecodedBackWithTheStubsLimits) {
+  SettingsTexts texts{"C:\\M\xC3\xBCLLER", "SETUP.EXE", "Line 1\nLine 2"};
+  Bytes block;
+  std::string error;
+  ASSERT_TRUE(EncodeSettingsBlock(texts, &block, &error)) << error;
+  SettingsTexts back;
+  ASSERT_TRUE(DecodeSettingsBlock(block, &back, &error)) << error;
+  EXPECT_EQ(back.folder, texts.folder);
+  EXPECT_EQ(back.command, texts.command);
+  EXPECT_EQ(back.message, texts.message);
+  // Columns: decoded bytes (deflated for the test), a part of the error.
+  const struct {
+    std::string plain;
+    const char* error;
+  } cases[] = {
+      {std::string("a\0b\0\0", 5), "ends inside its message"},
+      {std::string("a\0b\0\0m\0extra", 12), "5 bytes after its four strings"},
+      {std::string(100, 'c').insert(0, std::string("\0", 1)) + std::string("\0\0\0", 3), "command in the settings block is 100"},
+      {std::string(1001, '\0'), "more than 1000 bytes"},
+  };
+  for (const auto& c : cases) {
+    Bytes deflated;
+    ASSERT_TRUE(DeflateRaw(Bytes(c.plain.begin(), c.plain.end()), &deflated));
+    EXPECT_FALSE(DecodeSettingsBlock(deflated, &back, &error)) << c.error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  Bytes cut(block.begin(), block.begin() + (long)block.size() / 2);
+  EXPECT_FALSE(DecodeSettingsBlock(cut, &back, &error));
+  EXPECT_NE(error.find("not a whole Deflate stream"), std::string::npos) << error;
 }
 
 TEST(BuilderZip, LayoutOfAPlainArchive) {

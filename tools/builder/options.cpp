@@ -134,7 +134,11 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, BuildOptions* 
       options_ended = true;
     } else if (arg == "--help" || arg == "-h") {
       return ParseOutcome::kHelp;
-    } else if ((arg == "--verify" || arg == "--list") && mode_name.empty()) {
+    } else if (arg == "--verify" || arg == "--list") {
+      if (!mode_name.empty() && mode_name != arg) {
+        *error = "--verify and --list cannot be combined";
+        return ParseOutcome::kUsageError;
+      }
       mode = arg == "--verify" ? ParseOutcome::kVerify : ParseOutcome::kList;
       mode_name = arg;
     } else if (!ParseOption(args, &i, &o, error)) {
