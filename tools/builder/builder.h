@@ -5,7 +5,7 @@
 //
 // Every step reports its refusal as one line of text in `error`, naming the
 // file and the reason, and returns false; nothing is printed below main and
-// the two reports (verify_report.cpp, listing.cpp).
+// the two reports (verify.cpp, listing.cpp).
 #ifndef PACKLY_TOOLS_BUILDER_BUILDER_H
 #define PACKLY_TOOLS_BUILDER_BUILDER_H
 
