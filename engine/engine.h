@@ -5,6 +5,7 @@
 //   walker.cpp   RunExtraction, WalkArchive and the three record readers
 //   target.cpp   PrepareTarget: target path, in-use check, folders, overwrite
 //   member.cpp   ExtractMember, SetOutputFileTime, BaseName
+//   extra_fields.cpp  ReadLocalExtraField, SetOutputFileMode: UTC time, Unix mode
 //   feed.cpp     input feed, staging buffer, window flush, checked writes
 //   inflate.cpp  Inflate: raw Deflate through zlib under the window contract
 //   memory_sink.cpp  decoding a block from memory into memory
@@ -39,6 +40,15 @@ struct LocalHeader {
   uint16_t extra_length;
 };
 
+// What a local header's extra field adds to it: the extended-timestamp
+// field's modification time and the Unix mode of the ASi Unix field.
+struct MemberExtras {
+  bool hasUtcTime;
+  int64_t utcTime;  // seconds since 1970-01-01 00:00:00 UTC
+  bool hasUnixMode;
+  uint16_t unixMode;
+};
+
 #define ZIP_FLAG_DATA_DESCRIPTOR 0x0008
 #define ZIP_METHOD_STORED 0
 #define ZIP_METHOD_DEFLATED 8
@@ -58,6 +68,7 @@ struct EngineState {
 
   // The record being walked.
   LocalHeader localHeader;
+  MemberExtras memberExtras;
   char memberName[PATH_BUFFER_SIZE];
   bool memberNameTooLong;
 
@@ -143,6 +154,10 @@ bool PrefixTargetFolder(void);
 void CreateFolders(void);
 void ExtractMember(void);
 void SetOutputFileTime(void);
+// Reads the local extra field of `length` bytes into engine.memberExtras,
+// always passing over exactly that many bytes.
+void ReadLocalExtraField(uint16_t length);
+void SetOutputFileMode(void);
 // Both separators count, in names from the archive and in folders alike.
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // 0 when the first count bytes are equal, 1 at the first difference.

@@ -85,7 +85,7 @@ void ReadLocalEntry(void) {
   ParseLocalHeader(record, &engine.localHeader);
   LocalHeader& header = engine.localHeader;
   ReadEntryName(header.name_length, engine.memberName);
-  SkipForward(header.extra_length);
+  ReadLocalExtraField(header.extra_length);
   // A directory entry creates nothing; what data or descriptor it carries is
   // skipped by its own lengths below, like any member not extracted.
   bool directory = header.name_length > 0 && IsSeparator(lastNameByte);

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config python3
   zlib1g-dev libgtest-dev libgmock-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core
-  zip unzip xvfb util-linux time
+  zip unzip libarchive-tools p7zip-full man-db xvfb util-linux time
   clang libclang-rt-14-dev
 )
 missing=()
