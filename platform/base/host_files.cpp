@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/base/dos_errors.h"
@@ -27,26 +29,46 @@ struct ReadBuffer {
   size_t next = 0;     // next byte to deliver
 };
 
+// Files opened for writing are written behind: writes gather in a buffer of
+// the handle's own and reach the host in writes of kWriteBufferSize bytes.
+// What is gathered goes out before the handle is closed, read, moved,
+// truncated or handed out as a descriptor, and when the process ends. A host
+// write that fails or comes up short ends the handle's writing: what it did
+// not write is dropped, so the file holds a prefix of the bytes written, and
+// the failure is reported by the next write or, failing that, by the close.
+constexpr size_t kWriteBufferSize = 256 * 1024;
+
+struct WriteBuffer {
+  std::unique_ptr<char[]> bytes;  // taken at the first write
+  size_t length = 0;
+  int failure = 0;  // errno of the host write that failed, ENOSPC for one that came up short
+  bool failureReported = false;
+};
+
 struct OpenFile {
   int fd = -1;
   bool console = false;  // 0, 1 and 2: the host's own descriptors, never closed
   bool buffered = false;
+  bool writable = false;
   ReadBuffer read;
+  WriteBuffer write;
 };
 
 constexpr size_t kMaxHandles = 255;
 constexpr HFILE kFirstFileHandle = 5;  // 3 and 4 were the auxiliary and printer devices
 
+// Never destroyed: the handles are written out when the process ends, after
+// the destructors of statics may have run.
 std::vector<OpenFile>& Table() {
-  static std::vector<OpenFile> table = [] {
-    std::vector<OpenFile> t(kFirstFileHandle);
+  static std::vector<OpenFile>* table = [] {
+    auto* t = new std::vector<OpenFile>(kFirstFileHandle);
     for (int i = 0; i <= 2; ++i) {
-      t[i].fd = i;
-      t[i].console = true;
+      (*t)[i].fd = i;
+      (*t)[i].console = true;
     }
     return t;
   }();
-  return table;
+  return *table;
 }
 
 OpenFile* Lookup(HFILE handle) {
@@ -55,11 +77,12 @@ OpenFile* Lookup(HFILE handle) {
   return &table[handle];
 }
 
-WORD AddHandle(int fd, HFILE* handle, bool buffered = false) {
+WORD AddHandle(int fd, HFILE* handle, bool buffered, bool writable) {
   std::vector<OpenFile>& table = Table();
   OpenFile file;
   file.fd = fd;
   file.buffered = buffered;
+  file.writable = writable;
   for (size_t i = kFirstFileHandle; i < table.size(); ++i) {
     if (table[i].fd < 0) {
       table[i] = std::move(file);
@@ -160,6 +183,60 @@ size_t WriteAll(int fd, const char* data, size_t count, int* error) {
   return done;
 }
 
+void FlushAllWrites();
+
+// One file is written at a time, mostly: its buffer passes to the next one
+// instead of going back to the allocator for every member.
+std::unique_ptr<char[]> spareWriteBuffer;
+
+std::unique_ptr<char[]> TakeWriteBuffer() {
+  static bool flushAtExit = false;
+  if (!flushAtExit) {
+    flushAtExit = true;
+    std::atexit(FlushAllWrites);
+  }
+  if (spareWriteBuffer) return std::move(spareWriteBuffer);
+  return std::unique_ptr<char[]>(new char[kWriteBufferSize]);  // uninitialised: only pages used are touched
+}
+
+void GiveBackWriteBuffer(WriteBuffer* w) {
+  if (w->bytes && !spareWriteBuffer) spareWriteBuffer = std::move(w->bytes);
+  w->bytes.reset();
+}
+
+void FlushWrites(OpenFile* file) {
+  WriteBuffer& w = file->write;
+  if (w.length == 0) return;
+  int error = 0;
+  size_t written = WriteAll(file->fd, w.bytes.get(), w.length, &error);
+  if (written < w.length) w.failure = error != 0 ? error : ENOSPC;
+  w.length = 0;
+}
+
+void FlushAllWrites() {
+  for (OpenFile& file : Table()) {
+    if (file.fd >= 0 && file.writable) FlushWrites(&file);
+  }
+}
+
+// A full disk or the file size limit is a short count; a write after the
+// failure writes nothing, so that the file stays a prefix.
+WORD WriteBehind(OpenFile* file, const char* data, size_t count, size_t* done) {
+  WriteBuffer& w = file->write;
+  while (*done < count && w.failure == 0) {
+    if (!w.bytes) w.bytes = TakeWriteBuffer();
+    size_t piece = std::min(count - *done, kWriteBufferSize - w.length);
+    memcpy(w.bytes.get() + w.length, data + *done, piece);
+    w.length += piece;
+    *done += piece;
+    if (w.length == kWriteBufferSize) FlushWrites(file);
+  }
+  if (w.failure == 0) return 0;
+  *done = 0;
+  w.failureReported = true;
+  return IsSpaceError(w.failure) ? 0 : DosErrorFromErrno(w.failure);
+}
+
 // The console shows OEM bytes as the characters a DOS screen would draw.
 size_t WriteConsole(int fd, const char* data, size_t count, int* error) {
   if (IsAscii(data, count)) return WriteAll(fd, data, count, error);
@@ -221,7 +298,7 @@ WORD HostOpenFile(const std::string& requestedPath, HostAccess access, HFILE* ha
   if (access != HostAccess::Read && HostIsReadOnly(info)) return DOS_ERROR_ACCESS_DENIED;
   int fd = open(hostPath.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, hostPath);
-  return AddHandle(fd, handle, access == HostAccess::Read);
+  return AddHandle(fd, handle, access == HostAccess::Read, access != HostAccess::Read);
 }
 
 WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle) {
@@ -229,7 +306,7 @@ WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle) {
   // A new file needs no checks; an existing one must be neither a folder nor
   // read-only, which root could otherwise write.
   int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd >= 0) return AddHandle(fd, handle);
+  if (fd >= 0) return AddHandle(fd, handle, false, true);
   if (errno != EEXIST) return DosErrorFromErrno(errno, hostPath);
   struct stat info;
   if (stat(hostPath.c_str(), &info) == 0) {
@@ -237,17 +314,22 @@ WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle) {
   }
   fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return DosErrorFromErrno(errno, hostPath);
-  return AddHandle(fd, handle);
+  return AddHandle(fd, handle, false, true);
 }
 
 WORD HostCloseFile(HFILE handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
+  FlushWrites(file);
   int fd = file->fd;
   bool console = file->console;
+  int unreported = file->write.failureReported ? 0 : file->write.failure;
   file->fd = -1;
+  file->write.failure = 0;
+  file->write.failureReported = false;
+  GiveBackWriteBuffer(&file->write);
   if (!console && close(fd) != 0 && errno != EINTR) return DOS_ERROR_ACCESS_DENIED;
-  return 0;
+  return unreported != 0 ? DosErrorFromErrno(unreported) : 0;
 }
 
 WORD HostReadFile(HFILE handle, void* buffer, size_t count, size_t* done) {
@@ -255,6 +337,7 @@ WORD HostReadFile(HFILE handle, void* buffer, size_t count, size_t* done) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
   char* out = static_cast<char*>(buffer);
+  FlushWrites(file);
   return file->buffered ? ReadBuffered(file, out, count, done) : ReadDirect(file, out, count, done);
 }
 
@@ -263,6 +346,7 @@ WORD HostWriteFile(HFILE handle, const void* buffer, size_t count, size_t* done)
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
   const char* data = static_cast<const char*>(buffer);
+  if (file->writable) return WriteBehind(file, data, count, done);
   int error = 0;
   bool terminal = file->console && file->fd != 0;
   *done = terminal ? WriteConsole(file->fd, data, count, &error) : WriteAll(file->fd, data, count, &error);
@@ -274,6 +358,7 @@ WORD HostTruncateFile(HFILE handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
   if (file->console) return 0;
+  FlushWrites(file);
   off_t position = lseek(file->fd, 0, SEEK_CUR);
   if (position < 0 || ftruncate(file->fd, position) != 0) return DosErrorFromErrno(errno);
   return 0;
@@ -284,6 +369,7 @@ WORD HostSeekFile(HFILE handle, int64_t offset, int origin, uint64_t* position) 
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
   int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
   if (whence < 0) return DOS_ERROR_INVALID_FUNCTION;
+  FlushWrites(file);
   if (file->buffered) return SeekBuffered(file, offset, whence, position);
   off_t result = lseek(file->fd, static_cast<off_t>(offset), whence);
   if (result < 0) return DosErrorFromErrno(errno);
@@ -293,5 +379,7 @@ WORD HostSeekFile(HFILE handle, int64_t offset, int origin, uint64_t* position) 
 
 int HostDescriptor(HFILE handle) {
   OpenFile* file = Lookup(handle);
-  return file == nullptr ? -1 : file->fd;
+  if (file == nullptr) return -1;
+  FlushWrites(file);
+  return file->fd;
 }
