@@ -25,6 +25,7 @@
 #include "dos/console.h"
 #include "engine/engine.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/base/host_folders.h"
 #include "platform/dos.h"
 #include "platform/host_path.h"
 #include "platform/kernel.h"
@@ -117,6 +118,7 @@ void ResetProgramState(void) {
   memcpy(&headerTemplate, &pristineTemplate, sizeof headerTemplate);
   progressTotal = 0;
   consoleText.clear();
+  HostForgetFolders();  // the folder was emptied and entered behind the platform's back
 }
 
 // What the process's end would have released.

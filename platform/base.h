@@ -13,6 +13,7 @@
 //   base/host_text.cpp        UTF-8 against the pages
 //   base/host_path.cpp        drives, separators, DOS form of host paths
 //   base/host_files.h/.cpp    the one table of open files, DOS error codes
+//   base/host_folders.h/.cpp  what the run has learnt of the host's folders
 //   base/host_self.h/.cpp     the running program's own file and its DOS names
 //   base/dos_errors.h         the DOS error codes
 //   base/wsprintf.cpp         the formatter

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/dos_errors.h"
+#include "platform/base/host_folders.h"
 #include "platform/base/host_self.h"
 #include "platform/host_text.h"
 
@@ -257,6 +258,7 @@ bool ParentExists(const std::string& hostPath) {
   size_t slash = hostPath.find_last_of('/');
   if (slash == std::string::npos) return true;
   std::string parent = slash == 0 ? std::string("/") : hostPath.substr(0, slash);
+  if (HostKnownFolder(parent)) return true;
   struct stat info;
   return stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -288,6 +290,7 @@ WORD DosErrorFromErrno(int error, const std::string& hostPath) {
 WORD HostOpenFile(const std::string& requestedPath, HostAccess access, HFILE* handle) {
   int flags = access == HostAccess::Read ? O_RDONLY : access == HostAccess::Write ? O_WRONLY : O_RDWR;
   std::string hostPath = requestedPath;
+  if (HostKnownMissing(hostPath)) return DOS_ERROR_FILE_NOT_FOUND;
   struct stat info;
   if (stat(hostPath.c_str(), &info) != 0) {
     int error = errno;
@@ -306,7 +309,10 @@ WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle) {
   // A new file needs no checks; an existing one must be neither a folder nor
   // read-only, which root could otherwise write.
   int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd >= 0) return AddHandle(fd, handle, false, true);
+  if (fd >= 0) {
+    HostRememberNameMade(hostPath);
+    return AddHandle(fd, handle, false, true);
+  }
   if (errno != EEXIST) return DosErrorFromErrno(errno, hostPath);
   struct stat info;
   if (stat(hostPath.c_str(), &info) == 0) {

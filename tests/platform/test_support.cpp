@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/base/host_folders.h"
+
 ScratchDir::ScratchDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/plat-test-XXXXXX";
@@ -32,10 +34,12 @@ ScopedCwd::ScopedCwd(const std::string& dir) {
   if (getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd failed");
   old_ = buffer;
   if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir failed");
+  HostForgetFolders();
 }
 
 ScopedCwd::~ScopedCwd() {
   if (chdir(old_.c_str()) != 0) std::abort();
+  HostForgetFolders();
 }
 
 void WriteHostFile(const std::string& path, const std::string& content) {

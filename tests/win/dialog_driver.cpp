@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "container/container.h"
+#include "platform/base/host_folders.h"
 #include "platform/ctl3d.h"
 #include "platform/display.h"
 #include "platform/display/headless.h"
@@ -100,6 +101,7 @@ void DialogTest::SetUp() {
   char cwd[4096];
   savedCwd_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
   running = this;
+  HostForgetFolders();  // each test is a run of its own
   InstallDisplay(CreateHeadlessDisplay());
   UserResetForTests();
   PlatformCtl3dReset();
