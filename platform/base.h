@@ -12,6 +12,7 @@
 //   base/code_page_tables.h   the tables (made by base/make_code_page_tables.py)
 //   base/host_text.cpp        UTF-8 against the pages
 //   base/host_path.cpp        drives, separators, DOS form of host paths
+//   base/host_console.h/.cpp  standard output gathered for at most 1/20 s
 //   base/host_files.h/.cpp    the one table of open files, DOS error codes
 //   base/host_folders.h/.cpp  what the run has learnt of the host's folders
 //   base/host_self.h/.cpp     the running program's own file and its DOS names

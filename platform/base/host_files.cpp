@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/dos_errors.h"
+#include "platform/base/host_console.h"
 #include "platform/base/host_folders.h"
 #include "platform/base/host_self.h"
 #include "platform/host_text.h"
@@ -238,9 +239,20 @@ WORD WriteBehind(OpenFile* file, const char* data, size_t count, size_t* done) {
   return IsSpaceError(w.failure) ? 0 : DosErrorFromErrno(w.failure);
 }
 
+// Standard output is gathered; what goes to standard error comes after it.
+size_t WriteTerminal(int fd, const char* data, size_t count, int* error) {
+  if (fd == STDOUT_FILENO) {
+    *error = 0;
+    HostConsoleWrite(data, count);
+    return count;
+  }
+  HostConsoleFlush();
+  return WriteAll(fd, data, count, error);
+}
+
 // The console shows OEM bytes as the characters a DOS screen would draw.
 size_t WriteConsole(int fd, const char* data, size_t count, int* error) {
-  if (IsAscii(data, count)) return WriteAll(fd, data, count, error);
+  if (IsAscii(data, count)) return WriteTerminal(fd, data, count, error);
   std::string utf8;
   std::vector<size_t> ends;  // end of each source byte's text in utf8
   ends.reserve(count);
@@ -248,7 +260,7 @@ size_t WriteConsole(int fd, const char* data, size_t count, int* error) {
     utf8 += CodePageToUtf8(std::string(1, data[i]), CodePage::Oem437);
     ends.push_back(utf8.size());
   }
-  size_t written = WriteAll(fd, utf8.data(), utf8.size(), error);
+  size_t written = WriteTerminal(fd, utf8.data(), utf8.size(), error);
   size_t source = 0;
   while (source < count && ends[source] <= written) ++source;
   return source;
@@ -343,6 +355,7 @@ WORD HostReadFile(HFILE handle, void* buffer, size_t count, size_t* done) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
   char* out = static_cast<char*>(buffer);
+  if (file->console) HostConsoleFlush();  // the question is out before its answer is read
   FlushWrites(file);
   return file->buffered ? ReadBuffered(file, out, count, done) : ReadDirect(file, out, count, done);
 }

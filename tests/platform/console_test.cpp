@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/host_console.h"
 #include "platform/dos.h"
 #include "platform/kernel.h"
 
@@ -44,6 +46,7 @@ class PipedDescriptor {
   std::string Restore() {
     std::string text;
     if (saved_ < 0) return text;
+    HostConsoleFlush();  // what is held belongs to this pipe
     dup2(saved_, target_);
     close(saved_);
     saved_ = -1;
@@ -159,6 +162,166 @@ TEST(Console, OneKeyPressOnATerminalWithoutEnter) {
   EXPECT_TRUE(after.c_lflag & ICANON);
   EXPECT_TRUE(after.c_lflag & ECHO);
   EXPECT_TRUE(after.c_iflag & ICRNL);
+}
+
+// Reads what arrives on `fd` until `wanted` bytes came or `patience` ran out.
+std::string Arrived(int fd, size_t wanted, std::chrono::milliseconds patience) {
+  fcntl(fd, F_SETFL, O_NONBLOCK);
+  std::string text;
+  auto end = std::chrono::steady_clock::now() + patience;
+  while (text.size() < wanted && std::chrono::steady_clock::now() < end) {
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<size_t>(n));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return text;
+}
+
+// Held output goes out by itself, whole and in order, also when more comes
+// than is held at most; nothing else needs to happen.
+TEST(Console, HeldOutputGoesOutByItselfInOrder) {
+  int ends[2];
+  ASSERT_EQ(0, pipe(ends));
+  fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+  int saved = dup(STDOUT_FILENO);
+  dup2(ends[1], STDOUT_FILENO);
+  std::string expected;
+  for (int i = 0; i < 80000; i++) {
+    std::string piece = i % 100 == 0 ? "\nline " + std::to_string(i) + " " : ".";
+    WORD done = 0;
+    ASSERT_EQ(0, DosWrite(DOS_STDOUT, piece.data(), static_cast<WORD>(piece.size()), &done));
+    ASSERT_EQ(piece.size(), done);
+    expected += piece;
+  }
+  std::string shown = Arrived(ends[0], expected.size(), std::chrono::seconds(10));
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(expected, shown);
+}
+
+TEST(Console, StandardErrorComesAfterWhatStandardOutputGotBefore) {
+  int ends[2];
+  ASSERT_EQ(0, pipe(ends));
+  int savedOut = dup(STDOUT_FILENO), savedErr = dup(STDERR_FILENO);
+  dup2(ends[1], STDOUT_FILENO);
+  dup2(ends[1], STDERR_FILENO);
+  WORD done = 0;
+  DosWrite(DOS_STDOUT, "out ", 4, &done);
+  DosWrite(DOS_STDERR, "err ", 4, &done);
+  DosWrite(DOS_STDOUT, "out again", 9, &done);
+  std::string shown = Arrived(ends[0], 17, std::chrono::seconds(10));
+  dup2(savedOut, STDOUT_FILENO);
+  dup2(savedErr, STDERR_FILENO);
+  close(savedOut);
+  close(savedErr);
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ("out err out again", shown);
+}
+
+// The question is on the screen when the terminal starts waiting for the key:
+// the typist looks as soon as it sees the terminal switched for one key, much
+// sooner than held text would go out by itself.
+TEST(Console, TheQuestionIsOutBeforeTheKeyIsRead) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+  int savedIn = dup(STDIN_FILENO);
+  dup2(slave, STDIN_FILENO);
+  int ends[2];
+  ASSERT_EQ(0, pipe(ends));
+  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  int savedOut = dup(STDOUT_FILENO);
+  dup2(ends[1], STDOUT_FILENO);
+  std::string seenAtRead;
+  std::thread typist([&] {
+    for (int i = 0; i < 2000; ++i) {
+      struct termios mode;
+      if (tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & ICANON)) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    char buffer[256];
+    ssize_t n = read(ends[0], buffer, sizeof buffer);
+    if (n > 0) seenAtRead.assign(buffer, static_cast<size_t>(n));
+    ssize_t ignored = write(master, "y", 1);
+    (void)ignored;
+  });
+  WORD done = 0;
+  DosWrite(DOS_STDOUT, "Unzip files? [Y|N] ", 19, &done);
+  int key = DosReadKeyEcho();
+  typist.join();
+  HostConsoleFlush();
+  dup2(savedOut, STDOUT_FILENO);
+  dup2(savedIn, STDIN_FILENO);
+  close(savedOut);
+  close(savedIn);
+  close(ends[0]);
+  close(ends[1]);
+  close(slave);
+  close(master);
+  EXPECT_EQ('y', key);
+  EXPECT_EQ("Unzip files? [Y|N] ", seenAtRead);
+}
+
+// What the parent wrote before a fork comes before what the child writes,
+// and only once.
+TEST(Console, AForkWritesWhatWasHeldFirst) {
+  int ends[2];
+  ASSERT_EQ(0, pipe(ends));
+  int saved = dup(STDOUT_FILENO);
+  dup2(ends[1], STDOUT_FILENO);
+  WORD done = 0;
+  DosWrite(DOS_STDOUT, "parent ", 7, &done);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DosWrite(DOS_STDOUT, "child", 5, &done);
+    std::exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  HostConsoleFlush();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(ends[1]);
+  std::string shown;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(ends[0], buffer, sizeof buffer)) > 0) shown.append(buffer, static_cast<size_t>(n));
+  close(ends[0]);
+  EXPECT_EQ("parent child", shown);
+}
+
+// Whichever way the process ends, what it wrote last is on the pipe.
+TEST(Console, TheEndOfTheProcessWritesWhatIsHeld) {
+  for (bool dosTerminate : {true, false}) {
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(ends[1], STDOUT_FILENO);
+      close(ends[0]);
+      WORD done = 0;
+      DosWrite(DOS_STDOUT, "last words", 10, &done);
+      if (dosTerminate) DosTerminate(0);
+      std::exit(0);
+    }
+    close(ends[1]);
+    std::string shown;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0) shown.append(buffer, static_cast<size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ("last words", shown) << (dosTerminate ? "DosTerminate" : "exit");
+  }
 }
 
 TEST(ConsoleDeathTest, TerminateEndsWithTheStatus) {
