@@ -32,6 +32,27 @@ TEST(Crc, PiecesFoldLikeTheWhole) {
   EXPECT_EQ(~crcRegister, Crc32Of(data));
 }
 
+// Every length up to well past the 64-byte folds, from every position in a
+// 16-byte line, against zlib's CRC: the fast paths and their edges agree.
+TEST(Crc, EveryLengthAndAlignmentMatchesZlib) {
+  std::string data(1200 + 16, '\0');
+  uint32_t seed = 12345;
+  for (char& c : data) c = (char)((seed = seed * 1103515245u + 12345u) >> 23);
+  int failures = 0;
+  for (size_t align = 0; align < 16; align++) {
+    for (size_t length = 0; length <= 1200; length++) {
+      crcRegister = 0xFFFFFFFF;
+      UpdateCrc((const uint8_t*)data.data() + align, (uint32_t)length);
+      if (~crcRegister != Crc32Of(data.substr(align, length))) failures++;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  std::string ones(4096, '\xFF');
+  crcRegister = 0xFFFFFFFF;
+  UpdateCrc((const uint8_t*)ones.data(), 4096);
+  EXPECT_EQ(~crcRegister, Crc32Of(ones));
+}
+
 // A container of the real layout around a fake program: filler, the record
 // at `recordAt`, more filler, then the archive.
 struct Container {
