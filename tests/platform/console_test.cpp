@@ -9,6 +9,8 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/base/host_console.h"
 #include "platform/dos.h"
@@ -164,31 +166,57 @@ TEST(Console, OneKeyPressOnATerminalWithoutEnter) {
   EXPECT_TRUE(after.c_iflag & ICRNL);
 }
 
-// Reads what arrives on `fd` until `wanted` bytes came or `patience` ran out.
-std::string Arrived(int fd, size_t wanted, std::chrono::milliseconds patience) {
-  fcntl(fd, F_SETFL, O_NONBLOCK);
-  std::string text;
-  auto end = std::chrono::steady_clock::now() + patience;
-  while (text.size() < wanted && std::chrono::steady_clock::now() < end) {
-    char buffer[4096];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<size_t>(n));
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// One pipe in place of standard output (and of standard error, when asked),
+// read from this end without waiting on it.
+class OutputPipe {
+ public:
+  explicit OutputPipe(bool alsoStandardError = false) {
+    if (pipe(ends_) != 0) std::abort();
+    fcntl(ends_[1], F_SETPIPE_SZ, 1 << 20);
+    fcntl(ends_[0], F_SETFL, O_NONBLOCK);
+    for (int target : {STDOUT_FILENO, STDERR_FILENO}) {
+      if (target == STDERR_FILENO && !alsoStandardError) continue;
+      saved_.push_back({target, dup(target)});
+      dup2(ends_[1], target);
     }
   }
-  return text;
-}
+  ~OutputPipe() {
+    for (auto& [target, saved] : saved_) {
+      dup2(saved, target);
+      close(saved);
+    }
+    close(ends_[0]);
+    close(ends_[1]);
+  }
+  // What is on the pipe now.
+  std::string Now() {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(ends_[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    return text;
+  }
+  // What arrives until `wanted` bytes came or `patience` ran out.
+  std::string Arrived(size_t wanted, std::chrono::milliseconds patience) {
+    std::string text;
+    auto end = std::chrono::steady_clock::now() + patience;
+    while (text.size() < wanted && std::chrono::steady_clock::now() < end) {
+      std::string more = Now();
+      if (more.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      text += more;
+    }
+    return text;
+  }
+
+ private:
+  int ends_[2];
+  std::vector<std::pair<int, int>> saved_;
+};
 
 // Held output goes out by itself, whole and in order, also when more comes
 // than is held at most; nothing else needs to happen.
 TEST(Console, HeldOutputGoesOutByItselfInOrder) {
-  int ends[2];
-  ASSERT_EQ(0, pipe(ends));
-  fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
-  int saved = dup(STDOUT_FILENO);
-  dup2(ends[1], STDOUT_FILENO);
+  OutputPipe out;
   std::string expected;
   for (int i = 0; i < 80000; i++) {
     std::string piece = i % 100 == 0 ? "\nline " + std::to_string(i) + " " : ".";
@@ -197,32 +225,16 @@ TEST(Console, HeldOutputGoesOutByItselfInOrder) {
     ASSERT_EQ(piece.size(), done);
     expected += piece;
   }
-  std::string shown = Arrived(ends[0], expected.size(), std::chrono::seconds(10));
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  close(ends[0]);
-  close(ends[1]);
-  EXPECT_EQ(expected, shown);
+  EXPECT_EQ(expected, out.Arrived(expected.size(), std::chrono::seconds(10)));
 }
 
 TEST(Console, StandardErrorComesAfterWhatStandardOutputGotBefore) {
-  int ends[2];
-  ASSERT_EQ(0, pipe(ends));
-  int savedOut = dup(STDOUT_FILENO), savedErr = dup(STDERR_FILENO);
-  dup2(ends[1], STDOUT_FILENO);
-  dup2(ends[1], STDERR_FILENO);
+  OutputPipe both(true);
   WORD done = 0;
   DosWrite(DOS_STDOUT, "out ", 4, &done);
   DosWrite(DOS_STDERR, "err ", 4, &done);
   DosWrite(DOS_STDOUT, "out again", 9, &done);
-  std::string shown = Arrived(ends[0], 17, std::chrono::seconds(10));
-  dup2(savedOut, STDOUT_FILENO);
-  dup2(savedErr, STDERR_FILENO);
-  close(savedOut);
-  close(savedErr);
-  close(ends[0]);
-  close(ends[1]);
-  EXPECT_EQ("out err out again", shown);
+  EXPECT_EQ("out err out again", both.Arrived(17, std::chrono::seconds(10)));
 }
 
 // The question is on the screen when the terminal starts waiting for the key:
@@ -233,48 +245,36 @@ TEST(Console, TheQuestionIsOutBeforeTheKeyIsRead) {
   ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
   int savedIn = dup(STDIN_FILENO);
   dup2(slave, STDIN_FILENO);
-  int ends[2];
-  ASSERT_EQ(0, pipe(ends));
-  fcntl(ends[0], F_SETFL, O_NONBLOCK);
-  int savedOut = dup(STDOUT_FILENO);
-  dup2(ends[1], STDOUT_FILENO);
   std::string seenAtRead;
-  std::thread typist([&] {
-    for (int i = 0; i < 2000; ++i) {
-      struct termios mode;
-      if (tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & ICANON)) break;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    char buffer[256];
-    ssize_t n = read(ends[0], buffer, sizeof buffer);
-    if (n > 0) seenAtRead.assign(buffer, static_cast<size_t>(n));
-    ssize_t ignored = write(master, "y", 1);
-    (void)ignored;
-  });
-  WORD done = 0;
-  DosWrite(DOS_STDOUT, "Unzip files? [Y|N] ", 19, &done);
-  int key = DosReadKeyEcho();
-  typist.join();
-  HostConsoleFlush();
-  dup2(savedOut, STDOUT_FILENO);
+  {
+    OutputPipe out;
+    std::thread typist([&] {
+      for (int i = 0; i < 2000; ++i) {
+        struct termios mode;
+        if (tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & ICANON)) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      seenAtRead = out.Now();
+      ssize_t ignored = write(master, "y", 1);
+      (void)ignored;
+    });
+    WORD done = 0;
+    DosWrite(DOS_STDOUT, "Unzip files? [Y|N] ", 19, &done);
+    EXPECT_EQ('y', DosReadKeyEcho());
+    typist.join();
+    HostConsoleFlush();
+  }
   dup2(savedIn, STDIN_FILENO);
-  close(savedOut);
   close(savedIn);
-  close(ends[0]);
-  close(ends[1]);
   close(slave);
   close(master);
-  EXPECT_EQ('y', key);
   EXPECT_EQ("Unzip files? [Y|N] ", seenAtRead);
 }
 
 // What the parent wrote before a fork comes before what the child writes,
 // and only once.
 TEST(Console, AForkWritesWhatWasHeldFirst) {
-  int ends[2];
-  ASSERT_EQ(0, pipe(ends));
-  int saved = dup(STDOUT_FILENO);
-  dup2(ends[1], STDOUT_FILENO);
+  OutputPipe out;
   WORD done = 0;
   DosWrite(DOS_STDOUT, "parent ", 7, &done);
   pid_t child = fork();
@@ -286,15 +286,7 @@ TEST(Console, AForkWritesWhatWasHeldFirst) {
   int status = 0;
   waitpid(child, &status, 0);
   HostConsoleFlush();
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  close(ends[1]);
-  std::string shown;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(ends[0], buffer, sizeof buffer)) > 0) shown.append(buffer, static_cast<size_t>(n));
-  close(ends[0]);
-  EXPECT_EQ("parent child", shown);
+  EXPECT_EQ("parent child", out.Now());
 }
 
 // Whichever way the process ends, what it wrote last is on the pipe.
