@@ -224,11 +224,23 @@ const FaultCase kFaults[] = {
     {"unknown signature", BadSignature, "header", "a.txt\n"},
 };
 
+// The host files open now, the process's own descriptors.
+size_t OpenDescriptors(void) {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    count++;
+  }
+  return count;
+}
+
 TEST(Walker, FaultsAbortWithOneMessageAndKeepWhatWasWritten) {
   for (const FaultCase& c : kFaults) {
     SCOPED_TRACE(c.fault);
     TempDir dir;
+    size_t openBefore = OpenDescriptors();
     RunResult run = Extract(dir, c.archive());
+    EXPECT_EQ(OpenDescriptors(), openBefore) << "the file being written is closed by the unwinding";
     EXPECT_EQ(run.code, UNWIND_ABORT);
     if (!c.error.empty()) {
       EXPECT_EQ(run.error, c.error);
@@ -246,7 +258,7 @@ TEST(Walker, FaultTextsNameTheFileAndTheNumbers) {
   TempDir dir2;
   RunResult cut = Extract(dir2, Truncated());
   EXPECT_EQ(cut.error, "read " + dir2.path() + "/archive.zip");
-  EXPECT_EQ(ReadFile(dir2 / "out/cut.bin").size(), 4096u);  // full buffers only
+  EXPECT_EQ(ReadFile(dir2 / "out/cut.bin"), Pattern(9000).substr(0, 4096));  // full buffers only
 }
 
 TEST(Walker, UnsupportedMethodLeavesAnEmptyFile) {
