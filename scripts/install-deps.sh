@@ -6,6 +6,7 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core
   zip unzip xvfb util-linux time
+  libarchive-tools 7zip p7zip-full strace
   clang libclang-rt-14-dev
 )
 missing=()
