@@ -65,7 +65,7 @@ def parse_arguments():
                         "five times as many on shapes whose runs take under 0.1 s")
     parser.add_argument("--skip", default="", help="rows and peers to leave out, of " + ",".join(SKIPPABLE))
     parser.add_argument("--meter", action="store_true", help="the dialog on Xvfb with the meter shown and hidden")
-    parser.add_argument("--where", action="store_true", help="system calls and shared objects of each tool")
+    parser.add_argument("--where", action="store_true", help="system calls and shared objects of each tool (slow: strace)")
     parser.add_argument("--work", help="keep the shapes in this folder and reuse them")
     parser.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"), help="where packly-sfx-build is")
     parser.add_argument("--output", choices=["terminal", "null"], default="terminal",
