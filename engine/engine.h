@@ -1,13 +1,20 @@
 // The extraction engine: walks the ZIP appended to the program from its first
 // local header to its end record and writes the members under the unzip-to
-// folder. Both front ends run it; they plug in through EngineHooks.
+// folder. Both front ends run it; they plug in through EngineHooks. It builds
+// on the platform alone; the container above it decodes its blocks through
+// DecodeInMemory and reports through EngineFail.
 //
-//   walker.cpp   RunExtraction, WalkArchive and the three record readers
-//   target.cpp   PrepareTarget: target path, in-use check, folders, overwrite
-//   member.cpp   ExtractMember, SetOutputFileTime, BaseName
-//   feed.cpp     input feed, staging buffer, window flush, checked writes
-//   inflate.cpp  Inflate: raw Deflate through zlib under the window contract
-//   memory_sink.cpp  decoding a block from memory into memory
+//   engine_state.cpp  the program-wide state, the hooks, the work buffers
+//   walker.cpp        RunExtraction, WalkArchive and the three record readers
+//   target.cpp        PrepareTarget: target path, in-use check, folders, overwrite
+//   member.cpp        ExtractMember, SetOutputFileTime, BaseName, CompareBytes
+//   feed.cpp          input feed, staging buffer, window flush, checked writes
+//   inflate.cpp       Inflate: raw Deflate through zlib under the window contract
+//   memory_sink.cpp   DecodeInMemory: a block from memory into memory
+//   report.cpp        EngineFail and the engine's error reports
+//   crc32.h, .cpp     BuildCrcTable, UpdateCrc, crcRegister
+//   little_endian.h   reading and writing record fields at their offsets
+//   zip_records.h     the ZIP record layouts, shared with the builder
 #ifndef PACKLY_ENGINE_ENGINE_H
 #define PACKLY_ENGINE_ENGINE_H
 
@@ -27,7 +34,7 @@
 #define WINDOW_SIZE 32768
 #define WINDOW_ALLOCATION 32776
 
-// The 26 bytes after a local header's signature, as read.
+// The fields of the local header being walked (zip_records.h has the layout).
 struct LocalHeader {
   uint16_t flags;
   uint16_t method;
@@ -38,10 +45,6 @@ struct LocalHeader {
   uint16_t name_length;
   uint16_t extra_length;
 };
-
-#define ZIP_FLAG_DATA_DESCRIPTOR 0x0008
-#define ZIP_METHOD_STORED 0
-#define ZIP_METHOD_DEFLATED 8
 
 // The program-wide state: one instance, alive for the whole run of the
 // program, never reentered.

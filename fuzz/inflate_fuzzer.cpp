@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "container/crc32.h"
+#include "engine/crc32.h"
 #include "engine/engine.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/engine_harness.h"

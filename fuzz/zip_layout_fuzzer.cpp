@@ -7,7 +7,7 @@
 // inside it; rebasing moves exactly the offset fields and nothing else.
 #include <cstring>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/builder/builder.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "container/container.h"
+#include "engine/crc32.h"
 #include "engine/engine.h"
 #include "platform/kernel.h"
 #include "platform/keyboard.h"

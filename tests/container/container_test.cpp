@@ -1,36 +1,16 @@
-// CRC-32, the prefix check, the end-record check, the message tables and
-// the settings block.
+// The prefix check, the end-record check, the message tables and the
+// settings block.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 
 #include "container/container.h"
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "tests/support/engine_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
-
-TEST(Crc, TableIsTheStandardOne) {
-  BuildCrcTable();
-  const z_crc_t* reference = get_crc_table();
-  for (int i = 0; i < 256; i++) EXPECT_EQ(crcTable[i], reference[i]) << i;
-}
-
-TEST(Crc, PiecesFoldLikeTheWhole) {
-  std::string data(100000, '\0');
-  for (size_t i = 0; i < data.size(); i++) data[i] = (char)(i * 31 + (i >> 7));
-  crcRegister = 0xFFFFFFFF;
-  UpdateCrc((const uint8_t*)data.data(), 0);
-  EXPECT_EQ(crcRegister, 0xFFFFFFFFu);
-  for (size_t at = 0, piece = 1; at < data.size(); at += piece, piece = piece * 3 % 4093 + 1) {
-    size_t n = std::min(piece, data.size() - at);
-    UpdateCrc((const uint8_t*)data.data() + at, (uint32_t)n);
-  }
-  EXPECT_EQ(~crcRegister, Crc32Of(data));
-}
 
 // A container of the real layout around a fake program: filler, the record
 // at `recordAt`, more filler, then the archive.

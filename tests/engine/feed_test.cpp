@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "container/crc32.h"
+#include "engine/crc32.h"
 #include "tests/support/engine_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"

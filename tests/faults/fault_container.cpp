@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "container/sfx_header.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "container/crc32.h"
+#include "engine/crc32.h"
 #include "platform/dos.h"
 
 EngineRecord engineRecord;

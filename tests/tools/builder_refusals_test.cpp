@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "tests/tools/builder_fixtures.h"
 #include "tests/tools/scratch_dir.h"
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "container/container.h"
+#include "engine/crc32.h"
 #include "platform/ctl3d.h"
 #include "platform/display.h"
 #include "platform/display/headless.h"

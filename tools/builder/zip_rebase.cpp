@@ -1,6 +1,6 @@
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "tools/builder/builder.h"
-#include "tools/builder/zip_records.h"
+#include "engine/zip_records.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ bool RebaseZip(const ZipLayout& layout, uint32_t base, Bytes* zip, std::string* 
 void FillLocalSizesFromCentral(const ZipLayout& layout, Bytes* zip) {
   for (uint32_t record : layout.central_records) {
     const uint8_t* central = &(*zip)[record];
-    if (!(ReadLe16(central + ZIP_CENTRAL_FLAGS) & ZIP_FLAG_DESCRIPTOR)) continue;
+    if (!(ReadLe16(central + ZIP_CENTRAL_FLAGS) & ZIP_FLAG_DATA_DESCRIPTOR)) continue;
     uint8_t* local = &(*zip)[ReadLe32(central + ZIP_CENTRAL_LOCAL_OFFSET)];
     WriteLe32(local + ZIP_LOCAL_CRC, ReadLe32(central + ZIP_CENTRAL_CRC));
     WriteLe32(local + ZIP_LOCAL_COMPRESSED, ReadLe32(central + ZIP_CENTRAL_COMPRESSED));

@@ -1,7 +1,13 @@
-// The ZIP records the builder reads and rewrites: signatures, fixed sizes
-// and the offsets of their fields.
-#ifndef PACKLY_TOOLS_BUILDER_ZIP_RECORDS_H
-#define PACKLY_TOOLS_BUILDER_ZIP_RECORDS_H
+// The ZIP records as they lie in the file: signatures, fixed sizes and the
+// offsets of their fields, every offset counted from the record's first byte
+// (the first byte of its signature). The record walker reads them and the
+// builder reads and rewrites them, both through the little-endian helpers at
+// these offsets.
+#ifndef PACKLY_ENGINE_ZIP_RECORDS_H
+#define PACKLY_ENGINE_ZIP_RECORDS_H
+
+#define ZIP_SIGNATURE 0
+#define ZIP_SIGNATURE_SIZE 4
 
 #define ZIP_LOCAL_SIGNATURE 0x04034B50u
 #define ZIP_CENTRAL_SIGNATURE 0x02014B50u
@@ -9,6 +15,10 @@
 #define ZIP64_LOCATOR_SIGNATURE 0x07064B50u
 
 #define ZIP_LOCAL_SIZE 30
+#define ZIP_LOCAL_FLAGS 6
+#define ZIP_LOCAL_METHOD 8
+#define ZIP_LOCAL_TIME 10
+#define ZIP_LOCAL_DATE 12
 #define ZIP_LOCAL_CRC 14
 #define ZIP_LOCAL_COMPRESSED 18
 #define ZIP_LOCAL_UNCOMPRESSED 22
@@ -36,8 +46,14 @@
 #define ZIP_END_COMMENT_LENGTH 20
 #define ZIP_END_COMMENT_LIMIT 65535
 
+// The data descriptor behind a member's data, with its signature.
+#define ZIP_DESCRIPTOR_SIZE 16
+
 #define ZIP64_LOCATOR_SIZE 20
 #define ZIP64_EXTRA_ID 0x0001
-#define ZIP_FLAG_DESCRIPTOR 0x0008
+
+#define ZIP_FLAG_DATA_DESCRIPTOR 0x0008
+#define ZIP_METHOD_STORED 0
+#define ZIP_METHOD_DEFLATED 8
 
 #endif
