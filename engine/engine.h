@@ -56,8 +56,6 @@ struct EngineState {
   char runCommand[RUN_COMMAND_SIZE];
   char* startupText;
   uint32_t zipStart;
-  uint32_t totalSize;
-  uint16_t optionFlags;
 
   // The record being walked.
   LocalHeader localHeader;
@@ -80,16 +78,8 @@ struct EngineState {
   uint8_t* memoryEnd;      // memory mode stops writing here
   bool memoryOverflow;     // set when a memory decode produced more than fitted
 
-  // Run state the dialog front end keeps.
-  HWND dialogWindow;
-  uint8_t overwriteAll;
-  uint8_t automaticMode;
-  uint16_t meterVisible;
-  uint32_t bytesDone;
-  uint32_t bytesReported;
-  uint16_t filesExtracted;
-  bool onWindows310;
-  bool onWindows395;
+  // The run.
+  uint16_t filesExtracted;  // members written in full; the front end clears it
 };
 
 extern EngineState engine;

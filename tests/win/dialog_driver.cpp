@@ -107,12 +107,13 @@ void DialogTest::SetUp() {
   ctl3dRegistered = FALSE;
   meterTimer = 0;
   engine = EngineState{};
+  frontEnd = WindowFrontEnd{};
   BuildCrcTable();
   ASSERT_TRUE(AllocateWorkBuffers());
   LoadMessagesOnce();
   InstallWindowHooks();
   RegisterMeterClass(PlatformInstance());
-  engine.onWindows310 = true;
+  frontEnd.onWindows310 = true;
   SetModalIdleHook([this] { return RunIdle(this); });
 }
 
@@ -136,7 +137,7 @@ void DialogTest::UseArchive(const std::string& zipBytes, uint32_t totalSize) {
   engine.selfFile = _lopen(archivePath.c_str(), OF_READ);
   ASSERT_GT(engine.selfFile, 0);
   engine.zipStart = 0;
-  engine.totalSize = totalSize;
+  frontEnd.totalSize = totalSize;
 }
 
 void DialogTest::SetTargetFolder(const std::string& folder) {

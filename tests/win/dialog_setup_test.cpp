@@ -42,8 +42,8 @@ struct TitleCase {
 class DialogTitle : public DialogOpening, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(DialogTitle, TitleIntroAndOptionsFollowTheFlags) {
-  engine.optionFlags = GetParam().flags;
-  engine.overwriteAll = (uint8_t)(GetParam().flags & SFXF_OVERWRITE);
+  frontEnd.optionFlags = GetParam().flags;
+  frontEnd.overwriteAll = (uint8_t)(GetParam().flags & SFXF_OVERWRITE);
   RunDialog();
   ASSERT_TRUE(atInit);
   EXPECT_EQ(atInit->title, GetParam().title);
@@ -183,8 +183,8 @@ class ThreeDLibrary : public DialogTest, public ::testing::WithParamInterface<Ct
 
 TEST_P(ThreeDLibrary, LoadedOnlyWhenAskedForAndNotUnderWindows95) {
   const Ctl3dCase& c = GetParam();
-  engine.onWindows310 = strcmp(c.version, "3.10") == 0;
-  engine.onWindows395 = strcmp(c.version, "3.95") == 0;
+  frontEnd.onWindows310 = strcmp(c.version, "3.10") == 0;
+  frontEnd.onWindows395 = strcmp(c.version, "3.95") == 0;
   uint16_t flags = c.flag ? SFXF_CTL3D : 0;
   Setup3dControls(flags & SFXF_CTL3D, PlatformInstance());
   Ctl3dCalls during = PlatformCtl3dCalls();

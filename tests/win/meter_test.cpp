@@ -50,7 +50,7 @@ TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDone) {
   EXPECT_EQ(boxes[0].dialog->meterVisible, c.shown);
   EXPECT_EQ(boxes[0].dialog->statusVisible, !c.shown);
   EXPECT_EQ(boxes[0].dialog->status, "Unzipping big.bin");
-  EXPECT_EQ(engine.meterVisible != 0, c.shown);
+  EXPECT_EQ(frontEnd.meterVisible != 0, c.shown);
   ASSERT_EQ(afterUnzip.size(), 1u);
   EXPECT_FALSE(afterUnzip[0].meterVisible);
   EXPECT_TRUE(afterUnzip[0].statusVisible);
@@ -91,7 +91,7 @@ TEST_P(MeterProgress, MovesEvery64KOfOutputWhileShown) {
   ASSERT_TRUE(boxes[1].dialog);
   EXPECT_EQ(boxes[1].dialog->meterVisible, GetParam().advance >= 500);
   EXPECT_EQ(boxes[1].dialog->meterPosition, GetParam().position);
-  EXPECT_EQ(engine.bytesReported, 131072u);
+  EXPECT_EQ(frontEnd.bytesReported, 131072u);
   ASSERT_EQ(afterUnzip.size(), 1u);
   EXPECT_EQ(afterUnzip[0].meterPosition, 100);
 }

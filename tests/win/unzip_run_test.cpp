@@ -110,7 +110,7 @@ TEST_P(OverwriteQuestion, AsksForAnExistingFileUnlessTheBoxIsChecked) {
   UseArchive(Archive({StoredMember("a.txt", "new"), StoredMember("b.txt", "bee")}));
   mkdir(out.c_str(), 0755);
   WriteFile(out + "/a.txt", "old");
-  engine.overwriteAll = c.overwriteAll;
+  frontEnd.overwriteAll = c.overwriteAll;
   if (c.clearBox) dialogSteps.push_back(Click(IDC_OVERWRITE));
   dialogSteps.push_back(Click(IDOK));
   if (c.answer) boxSteps.push_back(Press(c.answer));
@@ -150,8 +150,8 @@ class InUse : public UnzipRun, public ::testing::WithParamInterface<InUseCase> {
 
 TEST_P(InUse, TheProgramsOwnFileIsSkippedUnderWindows310And395) {
   const InUseCase& c = GetParam();
-  engine.onWindows310 = strcmp(c.version, "3.10") == 0;
-  engine.onWindows395 = strcmp(c.version, "3.95") == 0;
+  frontEnd.onWindows310 = strcmp(c.version, "3.10") == 0;
+  frontEnd.onWindows395 = strcmp(c.version, "3.95") == 0;
   char self[PATH_BUFFER_SIZE];
   ASSERT_GT(GetModuleFileName(PlatformInstance(), self, sizeof self), 0);
   std::string own = self;
