@@ -31,11 +31,14 @@ static void CloseOutputAfterUnwind(void) {
   }
 }
 
+// The point is disarmed on the way out, either way: once the run has
+// returned, a Throw to it is an internal error, not a jump into a dead frame.
 int RunExtraction(void) {
   int code = Catch(&abortPoint);
   if (code != 0) {
     CloseOutputAfterUnwind();
     if (engineHooks.runEnding) engineHooks.runEnding();
+    DisarmCatch(&abortPoint);
     return code;
   }
   if (engineHooks.runStarting) engineHooks.runStarting();
@@ -44,6 +47,7 @@ int RunExtraction(void) {
   }
   WalkArchive();
   if (engineHooks.runEnding) engineHooks.runEnding();
+  DisarmCatch(&abortPoint);
   return 0;
 }
 

@@ -68,7 +68,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   GetModuleFileName(instance, engine.modulePath, PATH_BUFFER_SIZE - 1);
   OemToAnsi(engine.modulePath, engine.modulePath);
   InstallWindowHooks();
-  if (Catch(&abortPoint) != 0) return 0;
+  if (Catch(&abortPoint) != 0) {
+    DisarmCatch(&abortPoint);
+    return 0;
+  }
   InitContainer();
   Setup3dControls(frontEnd.optionFlags & SFXF_CTL3D, instance);
   frontEnd.overwriteAll = (uint8_t)(frontEnd.optionFlags & SFXF_OVERWRITE);
@@ -78,5 +81,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   RunMainDialog(instance);
   Setup3dControls(FALSE, instance);
   ReleaseAll();
+  // A run set the point again and disarmed it when it returned; without a
+  // run it is still the start-up point, whose frame goes now.
+  DisarmCatch(&abortPoint);
   return 0;
 }

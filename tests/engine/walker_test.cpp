@@ -353,4 +353,29 @@ TEST(Walker, AnOutputPathThatIsAFolderCannotBeCreated) {
   EXPECT_EQ(run.error, "create " + Dos(dir / "out/taken"));
 }
 
+// Columns: the archive, the code of its run. Once RunExtraction has
+// returned, its point is disarmed: a Throw to it stops the program instead of
+// landing in the run's dead frame.
+struct FinishedRun {
+  const char* how;
+  std::string archive;
+  int code;
+};
+
+TEST(RunExtraction, LeavesItsPointDisarmedEitherWay) {
+  ZipWriter good, damaged;
+  good.Add(StoredMember("a.txt", "a"));
+  ZipMember bad = StoredMember("b.txt", "b");
+  bad.crc = 1;
+  bad.crcFromPlain = false;
+  damaged.Add(bad);
+  const FinishedRun runs[] = {{"finished", good.Finish(), 0}, {"unwound", damaged.Finish(), UNWIND_ABORT}};
+  for (const FinishedRun& run : runs) {
+    SCOPED_TRACE(run.how);
+    TempDir dir;
+    EXPECT_EQ(Extract(dir, run.archive).code, run.code);
+    EXPECT_DEATH(Throw(&abortPoint, UNWIND_ABORT), "internal error: Throw to an unwinding point that is not armed");
+  }
+}
+
 }  // namespace
