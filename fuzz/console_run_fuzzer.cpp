@@ -87,7 +87,7 @@ void CheckNothingBeside(void) {
     others += name != "cwd" && name != "out" && name != "sfx";
   }
   if (others > 0) Finding("a file appeared beside the folder: " + top);
-  std::string inCwd = ListFolder(cwdFolder);
+  std::string inCwd = ListTree(cwdFolder);
   if (!inCwd.empty()) Finding("a file appeared in the current folder:\n" + inCwd);
 }
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/little_endian.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/tools/builder_fixtures.h"
 #include "tests/tools/inflate_helper.h"
-#include "tests/tools/scratch_dir.h"
 
 namespace {
 

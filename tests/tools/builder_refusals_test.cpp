@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/little_endian.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/tools/builder_fixtures.h"
-#include "tests/tools/scratch_dir.h"
 
 namespace {
 

@@ -131,7 +131,7 @@ void DialogTest::TearDown() {
 }
 
 void DialogTest::UseArchive(const std::string& zipBytes, uint32_t totalSize) {
-  archivePath = dir / "setup.exe";
+  archivePath = dir.Join("setup.exe");
   WriteFile(archivePath, zipBytes);
   lstrcpyn(engine.modulePath, archivePath.c_str(), PATH_BUFFER_SIZE);
   engine.selfFile = _lopen(archivePath.c_str(), OF_READ);

@@ -16,9 +16,9 @@ std::string OneMemberArchive() {
   return zip.Finish();
 }
 
-std::string Expand(std::string text, const TempDir& dir) {
+std::string Expand(std::string text, const ScratchDir& dir) {
   for (const char* name : {"{dir}", "{win}"}) {
-    std::string value = std::string(name) == "{dir}" ? dir.path() : DosForm(dir / "win");
+    std::string value = std::string(name) == "{dir}" ? dir.path() : DosForm(dir.Join("win"));
     for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, strlen(name), value);
   }
   return text;
@@ -119,7 +119,7 @@ class FolderChoice : public DialogOpening, public ::testing::WithParamInterface<
 
 TEST_P(FolderChoice, SettingsThenCommandLineThenTempThenWindowsFolder) {
   const FolderCase& c = GetParam();
-  ScopedEnv windir("WINDIR", (dir / "win").c_str());
+  ScopedEnv windir("WINDIR", (dir.Join("win")).c_str());
   ScopedEnv upper("TEMP", c.upperTemp);
   ScopedEnv lower("temp", c.lowerTemp);
   ScopedEnv tmpdir("TMPDIR", c.tmpdir);

@@ -34,7 +34,7 @@ class MeterTick : public DialogTest, public ::testing::WithParamInterface<TickCa
 
 TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDone) {
   const TickCase& c = GetParam();
-  std::string out = dir / "out";
+  std::string out = dir.Join("out");
   SetTargetFolder(out);
   ZipWriter zip;
   zip.Add(StoredMember("big.bin", std::string(2 * 2048 + 900, 'b')));
@@ -74,7 +74,7 @@ struct ProgressCase {
 class MeterProgress : public DialogTest, public ::testing::WithParamInterface<ProgressCase> {};
 
 TEST_P(MeterProgress, MovesEvery64KOfOutputWhileShown) {
-  std::string out = dir / "out";
+  std::string out = dir.Join("out");
   SetTargetFolder(out);
   ZipWriter zip;
   zip.Add(StoredMember("exists0.txt", "new"));
@@ -99,7 +99,7 @@ TEST_P(MeterProgress, MovesEvery64KOfOutputWhileShown) {
 INSTANTIATE_TEST_SUITE_P(Shown, MeterProgress, ::testing::Values(ProgressCase{500, 43}, ProgressCase{0, 0}));
 
 TEST_F(DialogTest, ATickAfterAShortRunShowsTheMeterFull) {
-  SetTargetFolder(dir / "out");
+  SetTargetFolder(dir.Join("out"));
   ZipWriter zip;
   zip.Add(StoredMember("small.txt", "small"));
   UseArchive(zip.Finish(), 100000);

@@ -24,7 +24,7 @@ class Unwinding : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    out = dir / "out";
+    out = dir.Join("out");
     SetTargetFolder(out);
     UseArchive(TwoFiles());
     // a.txt is there already, so the run asks before overwriting it.
