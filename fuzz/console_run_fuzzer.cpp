@@ -24,18 +24,12 @@
 #include "container/container.h"
 #include "dos/console.h"
 #include "engine/engine.h"
+#include "fuzz/dos_seam.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
 #include "platform/host_path.h"
 #include "platform/kernel.h"
 #include "tools/builder/builder.h"
-
-extern "C" {
-WORD __real__Z8DosWriteiPKvtPt(HFILE handle, const void* buffer, WORD count, WORD* written);
-WORD __real__Z7DosOpenPKchPi(LPCSTR path, BYTE mode, HFILE* handle);
-WORD __real__Z9DosCreatePKctPi(LPCSTR path, WORD attributes, HFILE* handle);
-WORD __real__Z10DosMakeDirPKc(LPCSTR path);
-}
 
 namespace {
 
@@ -128,41 +122,43 @@ void ReleaseProgramState(void) {
   engine = EngineState{};
 }
 
-}  // namespace
-
-extern "C" {
-
-void __wrap__Z12DosTerminateh(BYTE status) {
+// The console program's services as this target hooks them (dos_seam.h).
+[[noreturn]] void EndRun(BYTE status) {
   endStatus = status;
   longjmp(runEnd, 1);
 }
 
-int __wrap__Z14DosReadKeyEchov(void) { return 'y'; }
+int AnswerYes(void) { return 'y'; }
 
-WORD __wrap__Z8DosWriteiPKvtPt(HFILE handle, const void* buffer, WORD count, WORD* written) {
-  if (handle != DOS_STDOUT) return __real__Z8DosWriteiPKvtPt(handle, buffer, count, written);
+WORD KeepConsoleText(HFILE handle, const void* buffer, WORD count, WORD* written) {
+  if (handle != DOS_STDOUT) return DosWrite(handle, buffer, count, written);
   consoleText.append((const char*)buffer, count);
   *written = count;
   return 0;
 }
 
-WORD __wrap__Z7DosOpenPKchPi(LPCSTR path, BYTE mode, HFILE* handle) {
+WORD OpenInside(LPCSTR path, BYTE mode, HFILE* handle) {
   if ((mode & 3) != DOS_OPEN_READ) MustBeInside("a file opened for writing", path);
-  return __real__Z7DosOpenPKchPi(path, mode, handle);
+  return DosOpen(path, mode, handle);
 }
 
-WORD __wrap__Z9DosCreatePKctPi(LPCSTR path, WORD attributes, HFILE* handle) {
+WORD CreateInside(LPCSTR path, WORD attributes, HFILE* handle) {
   MustBeInside("a file created", path);
-  return __real__Z9DosCreatePKctPi(path, attributes, handle);
+  return DosCreate(path, attributes, handle);
 }
 
-WORD __wrap__Z10DosMakeDirPKc(LPCSTR path) {
+WORD MakeDirInside(LPCSTR path) {
   MustBeInside("a folder made", path);
-  return __real__Z10DosMakeDirPKc(path);
+  return DosMakeDir(path);
 }
+
+}  // namespace
+
+extern "C" {
 
 int LLVMFuzzerInitialize(int* argc, char*** argv) {
   PlatformStart(*argc, *argv);
+  dosSeam = DosSeam{KeepConsoleText, OpenInside, CreateInside, MakeDirInside, AnswerYes, EndRun};
   (void)RunningHeader();  // keeps this program's own header record in its image
   const char* stub = getenv("PACKLY_FUZZ_STUB");
   std::string error;
