@@ -45,6 +45,8 @@ static void ChooseFolder(HWND dialog) {
   } else {
     TakeTempFromEnvironment();
     if (engine.targetFolder[0] == '\0') {
+      // At most 250 characters, so that "\TEMP" still fits behind them within
+      // the 260 a path may hold.
       GetWindowsDirectory(engine.targetFolder, 251);
       strcat(engine.targetFolder, MessageText(MSG_TEMP_SUFFIX));
     }

@@ -94,6 +94,9 @@ void MeterTimerTick(HWND dialog) {
     KillTimer(dialog, meterTimer);
     meterTimer = 0;
   }
+  // A run that has done a third or more in its first half second will soon
+  // be over: the meter would only flash, so the status line goes on naming
+  // the members.
   HWND meter = GetDlgItem(dialog, IDC_METER);
   if (meter && frontEnd.bytesDone < frontEnd.totalSize / 3) {
     ShowMeterInPlaceOfStatus(dialog, meter);

@@ -2,19 +2,19 @@
 // progress meter, the command line, help and launching, abort polling. It
 // runs the container and the engine and keeps its own run state below.
 //
-//   front_end_state.cpp frontEnd, the dialog program's own state
-//   win_main.cpp        WinMain, InitContainer, ReleaseAll
-//   fatal_error.cpp     FatalError and the engine's hooks for the dialog
-//   ctl3d.cpp           Setup3dControls
-//   main_dialog.cpp     MainDialogProc: initialisation, commands, timer tick
-//   unzip_command.cpp   the Unzip command
+//   front_end_state.cpp   frontEnd, the dialog program's own state
+//   win_main.cpp          WinMain, InitContainer, ReleaseAll
+//   fatal_error.cpp       FatalError, InstallWindowHooks (the engine's hooks)
+//   ctl3d.cpp             Setup3dControls, ctl3dRegistered
+//   main_dialog.cpp       MainDialogProc: initialisation, commands, timer tick; runLabel
+//   unzip_command.cpp     UnzipCommand, MeterTimerTick, meterTimer
 //   member_questions.cpp  CheckInUse, ConfirmOverwrite, CreateOutputFile
-//   status.cpp          ShowUnzippingStatus, FormatStatusText, meter progress
-//   meter.cpp           RegisterMeterClass, MeterWndProc, SelectMeterFont
-//   command_line.cpp    ParseCommandLine
-//   launch.cpp          ShowHelp, RunCommand, LaunchFullUtility
-//   abort_poll.cpp      PollForAbort, SetStandardCursor
-//   change_folder.cpp   ChangeToFolder
+//   status.cpp            ShowUnzippingStatus, FormatStatusText, CountMeterProgress
+//   meter.cpp             RegisterMeterClass, MeterWndProc, SelectMeterFont
+//   command_line.cpp      ParseCommandLine
+//   launch.cpp            ShowHelp, RunCommand, LaunchFullUtility
+//   abort_poll.cpp        PollForAbort, SetStandardCursor
+//   change_folder.cpp     ChangeToFolder
 #ifndef PACKLY_WIN_WINDOWS_FRONT_END_H
 #define PACKLY_WIN_WINDOWS_FRONT_END_H
 
