@@ -118,6 +118,8 @@ struct EngineHooks {
 extern EngineHooks engineHooks;
 
 // ---- Unwinding -------------------------------------------------------------
+// The one unwinding point: armed by RunExtraction for a run (and by the
+// dialog program's start-up before it), disarmed when that routine returns.
 #define UNWIND_CANCEL 1
 #define UNWIND_ABORT 2
 extern CATCHBUF abortPoint;

@@ -120,6 +120,7 @@ void ReleaseProgramState(void) {
   if (engine.startupText) LocalFree(engine.startupText);
   ReleaseWorkBuffers();
   engine = EngineState{};
+  DisarmCatch(&abortPoint);  // a run the program's end left has no frame any more
 }
 
 // The console program's services as this target hooks them (dos_seam.h).
