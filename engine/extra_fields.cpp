@@ -10,18 +10,11 @@
 // reading and the rest is passed over.
 #include <zlib.h>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "engine/engine.h"
+#include "engine/zip_records.h"
 #include "platform/dos.h"
 
-#define EXTRA_RECORD_HEADER_SIZE 4
-#define EXTRA_TIMESTAMP_ID 0x5455
-#define EXTRA_TIMESTAMP_SIZE 5  // flags and the modification time
-#define EXTRA_TIMESTAMP_HAS_MTIME 0x01
-#define EXTRA_ASI_UNIX_ID 0x756E
-#define EXTRA_ASI_UNIX_SIZE 14  // CRC, mode, size or device, owner, group
-#define UNIX_FILE_TYPE_MASK 0170000
-#define UNIX_REGULAR_FILE 0100000
 #define DOS_DATE_YEAR_2038 ((2038 - 1980) << 9)
 
 static void ReadExtraBytes(void* buffer, UINT count) {
@@ -43,24 +36,24 @@ static int64_t UtcSeconds(uint32_t stored) {
 // many of its bytes were read.
 static uint16_t ReadExtraRecord(uint16_t id, uint16_t size) {
   MemberExtras& extras = engine.memberExtras;
-  uint8_t data[EXTRA_ASI_UNIX_SIZE];
-  if (id == EXTRA_TIMESTAMP_ID && size >= EXTRA_TIMESTAMP_SIZE) {
-    ReadExtraBytes(data, EXTRA_TIMESTAMP_SIZE);
-    if (data[0] & EXTRA_TIMESTAMP_HAS_MTIME) {
+  uint8_t data[ZIP_ASI_UNIX_SIZE];
+  if (id == ZIP_TIMESTAMP_EXTRA_ID && size >= ZIP_TIMESTAMP_SIZE) {
+    ReadExtraBytes(data, ZIP_TIMESTAMP_SIZE);
+    if (data[0] & ZIP_TIMESTAMP_HAS_MTIME) {
       extras.hasUtcTime = true;
       extras.utcTime = UtcSeconds(ReadLe32(data + 1));
     }
-    return EXTRA_TIMESTAMP_SIZE;
+    return ZIP_TIMESTAMP_SIZE;
   }
   // A record with a link's target names no regular file; it is passed over.
-  if (id == EXTRA_ASI_UNIX_ID && size == EXTRA_ASI_UNIX_SIZE) {
-    ReadExtraBytes(data, EXTRA_ASI_UNIX_SIZE);
-    uint32_t crc = (uint32_t)crc32(crc32(0L, Z_NULL, 0), data + 4, EXTRA_ASI_UNIX_SIZE - 4);
+  if (id == ZIP_ASI_UNIX_EXTRA_ID && size == ZIP_ASI_UNIX_SIZE) {
+    ReadExtraBytes(data, ZIP_ASI_UNIX_SIZE);
+    uint32_t crc = (uint32_t)crc32(crc32(0L, Z_NULL, 0), data + 4, ZIP_ASI_UNIX_SIZE - 4);
     if (crc == ReadLe32(data)) {
       extras.hasUnixMode = true;
       extras.unixMode = ReadLe16(data + 4);
     }
-    return EXTRA_ASI_UNIX_SIZE;
+    return ZIP_ASI_UNIX_SIZE;
   }
   return 0;
 }
@@ -68,10 +61,10 @@ static uint16_t ReadExtraRecord(uint16_t id, uint16_t size) {
 void ReadLocalExtraField(uint16_t length) {
   engine.memberExtras = MemberExtras{};
   uint16_t left = length;
-  while (left >= EXTRA_RECORD_HEADER_SIZE) {
-    uint8_t header[EXTRA_RECORD_HEADER_SIZE];
+  while (left >= ZIP_EXTRA_HEADER_SIZE) {
+    uint8_t header[ZIP_EXTRA_HEADER_SIZE];
     ReadExtraBytes(header, sizeof header);
-    left = (uint16_t)(left - EXTRA_RECORD_HEADER_SIZE);
+    left = (uint16_t)(left - ZIP_EXTRA_HEADER_SIZE);
     uint16_t size = ReadLe16(header + 2);
     if (size > left) break;
     uint16_t used = ReadExtraRecord(ReadLe16(header), size);
@@ -85,6 +78,6 @@ void ReadLocalExtraField(uint16_t length) {
 // mode stays as its creation made it, so no set-id bit is ever set.
 void SetOutputFileMode(void) {
   const MemberExtras& extras = engine.memberExtras;
-  if (!extras.hasUnixMode || (extras.unixMode & UNIX_FILE_TYPE_MASK) != UNIX_REGULAR_FILE) return;
+  if (!extras.hasUnixMode || (extras.unixMode & UNIX_TYPE_MASK) != UNIX_REGULAR_FILE) return;
   DosAddExecuteBits(engine.outputFile, extras.unixMode);
 }

@@ -2,8 +2,9 @@
 // staging buffer, give it the member's time and execute bits, compare the CRC.
 #include <cstring>
 
-#include "container/crc32.h"
+#include "engine/crc32.h"
 #include "engine/engine.h"
+#include "engine/zip_records.h"
 #include "platform/dos.h"
 #include "platform/wsprintf.h"
 

@@ -10,7 +10,7 @@
 // nothing crashes or reads outside the bytes.
 #include <cstring>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/builder/builder.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/support/engine_harness.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -93,7 +93,7 @@ TEST_F(ExtraFields, TimeAndModeOfTheFileWritten) {
   };
   for (const ExtraCase& c : cases) {
     SCOPED_TRACE(c.label);
-    TempDir dir;
+    ScratchDir dir;
     ZipWriter zip;
     ZipMember member = DeflatedMember("member.sh", "#!/bin/sh\necho member\n");
     member.extra = c.extra;
@@ -101,18 +101,18 @@ TEST_F(ExtraFields, TimeAndModeOfTheFileWritten) {
     member.time = kDosNoon;
     zip.Add(member);
     zip.Add(StoredMember("next.txt", "next"));
-    WriteFile(dir / "archive.zip", zip.Finish());
+    WriteFile(dir.Join("archive.zip"), zip.Finish());
     umask(c.umaskBits);
-    StartEngine(dir / "archive.zip");
-    strcpy(engine.targetFolder, (dir / "out").c_str());
+    StartEngine(dir.Join("archive.zip"));
+    strcpy(engine.targetFolder, (dir.Join("out")).c_str());
     int code = RunExtractionRecorded();
     std::string error = engineRecord.error;
     StopEngine();
     umask(022);
     ASSERT_EQ(code, 0) << error;
-    EXPECT_EQ(ReadFile(dir / "out/next.txt"), "next");
+    EXPECT_EQ(ReadFile(dir.Join("out/next.txt")), "next");
     struct stat info;
-    ASSERT_EQ(stat((dir / "out/member.sh").c_str(), &info), 0);
+    ASSERT_EQ(stat((dir.Join("out/member.sh")).c_str(), &info), 0);
     EXPECT_EQ((int64_t)info.st_mtime, c.utc == -1 ? (int64_t)DosMoment(c.dosDate) : c.utc);
     EXPECT_EQ(info.st_mode & 07777, c.mode);
   }
@@ -121,7 +121,7 @@ TEST_F(ExtraFields, TimeAndModeOfTheFileWritten) {
 // A member left unextracted still has its field read, so the next member's
 // values are its own.
 TEST_F(ExtraFields, EachMemberHasOnlyItsOwnValues) {
-  TempDir dir;
+  ScratchDir dir;
   ZipWriter zip;
   ZipMember first = StoredMember("first.sh", "1");
   first.extra = Timestamp(1, Le32(kMoment)) + AsiUnix(0100755);
@@ -130,13 +130,13 @@ TEST_F(ExtraFields, EachMemberHasOnlyItsOwnValues) {
   second.date = kDosDate2020;
   second.time = kDosNoon;
   zip.Add(second);
-  WriteFile(dir / "archive.zip", zip.Finish());
-  StartEngine(dir / "archive.zip");
-  strcpy(engine.targetFolder, (dir / "out").c_str());
+  WriteFile(dir.Join("archive.zip"), zip.Finish());
+  StartEngine(dir.Join("archive.zip"));
+  strcpy(engine.targetFolder, (dir.Join("out")).c_str());
   ASSERT_EQ(RunExtractionRecorded(), 0) << engineRecord.error;
   StopEngine();
   struct stat info;
-  ASSERT_EQ(stat((dir / "out/second.txt").c_str(), &info), 0);
+  ASSERT_EQ(stat((dir.Join("out/second.txt")).c_str(), &info), 0);
   EXPECT_EQ(info.st_mtime, DosMoment(kDosDate2020));
   EXPECT_EQ(info.st_mode & 0111, 0u);
 }

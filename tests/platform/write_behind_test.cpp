@@ -105,7 +105,7 @@ TEST_F(WriteBehind, EveryLookAtTheFileSeesEveryByteWritten) {
     std::string bytes = Pattern(5000);
     for (size_t at = 0; at < bytes.size(); at += 1000) ASSERT_EQ(1000u, _lwrite(file, bytes.data() + at, 1000));
     l.look(file);
-    EXPECT_EQ(bytes.substr(0, l.holds), ReadHostFile(dir.Join("looked-at.bin")));
+    EXPECT_EQ(bytes.substr(0, l.holds), ReadFile(dir.Join("looked-at.bin")));
     EXPECT_EQ(0, _lclose(file));
   }
 }
@@ -117,7 +117,7 @@ TEST_F(WriteBehind, TheTimeSetIsTheFilesTimeAfterTheClose) {
   ASSERT_NE(HFILE_ERROR, file);
   ASSERT_EQ(3000u, _lwrite(file, Pattern(3000).data(), 3000));
   ASSERT_EQ(0, DosSetFileTime(file, 0, date));
-  EXPECT_EQ(Pattern(3000), ReadHostFile(dir.Join("stamped.bin")));
+  EXPECT_EQ(Pattern(3000), ReadFile(dir.Join("stamped.bin")));
   ASSERT_EQ(0, _lclose(file));
   HFILE again = 0;
   ASSERT_EQ(0, DosOpen("stamped.bin", DOS_OPEN_READ, &again));
@@ -135,7 +135,7 @@ TEST_F(WriteBehind, TheCloseWritesWhatIsGathered) {
   ASSERT_EQ(0, DosWrite(file, "gathered", 8, &done));
   ASSERT_EQ(8, done);
   EXPECT_EQ(0, DosClose(file));
-  EXPECT_EQ("gathered", ReadHostFile(dir.Join("closed.bin")));
+  EXPECT_EQ("gathered", ReadFile(dir.Join("closed.bin")));
 }
 
 // The end of the process, by DOS terminate or a plain exit, writes what the
@@ -152,7 +152,7 @@ TEST_F(WriteBehind, TheEndOfTheProcessWritesWhatIsGathered) {
           std::exit(4);
         },
         ::testing::ExitedWithCode(4), "");
-    EXPECT_EQ(Pattern(70000), ReadHostFile(path)) << path;
+    EXPECT_EQ(Pattern(70000), ReadFile(path)) << path;
   }
 }
 
@@ -205,7 +205,7 @@ TEST_F(WriteBehind, AFailedHostWriteIsReportedOnceAndLeavesAPrefix) {
     EXPECT_EQ(c.reportedByAWrite, firstShort >= 0);
     EXPECT_TRUE(laterWritesShort);
     EXPECT_EQ(c.reportedByAWrite ? 0 : HFILE_ERROR, closed) << "the failure is reported once";
-    EXPECT_EQ(bytes.substr(0, c.limit), ReadHostFile(dir.Join("limited.bin")));
+    EXPECT_EQ(bytes.substr(0, c.limit), ReadFile(dir.Join("limited.bin")));
   }
 }
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "tests/tools/builder_fixtures.h"
-#include "tests/tools/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/builder/builder.h"
 
 namespace {

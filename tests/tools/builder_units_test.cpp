@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "tests/tools/builder_fixtures.h"
 #include "tests/tools/inflate_helper.h"
 #include "tools/builder/builder.h"

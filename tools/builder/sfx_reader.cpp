@@ -7,7 +7,7 @@
 
 #include "container/sfx_header.h"
 #include "tools/builder/builder.h"
-#include "tools/builder/zip_records.h"
+#include "engine/zip_records.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ int64_t UtcSeconds(uint32_t stored, uint16_t dos_date) {
 
 void ReadTimestamp(const Bytes& extra, WalkedMember* member) {
   for (const ExtraRecord& r : ExtraRecords(extra)) {
-    if (r.id != ZIP_TIMESTAMP_EXTRA_ID || r.size < 5 || !(extra[r.at] & ZIP_TIMESTAMP_HAS_MTIME)) continue;
+    if (r.id != ZIP_TIMESTAMP_EXTRA_ID || r.size < ZIP_TIMESTAMP_SIZE || !(extra[r.at] & ZIP_TIMESTAMP_HAS_MTIME)) continue;
     member->has_utc_time = true;
     member->utc_time = UtcSeconds(ReadLe32(&extra[r.at + 1]), member->mod_date);
   }
@@ -65,7 +65,7 @@ bool WalkLocal(const InputFile& in, uint64_t* at, SfxWalk* walk, std::string* er
   ReadTimestamp(extra, &m);
   m.data_offset = *at;
   *at += m.compressed;
-  if (m.flags & ZIP_FLAG_DESCRIPTOR) *at += ZIP_DESCRIPTOR_SIZE;
+  if (m.flags & ZIP_FLAG_DATA_DESCRIPTOR) *at += ZIP_DESCRIPTOR_SIZE;
   walk->members.push_back(m);
   return true;
 }

@@ -1,9 +1,9 @@
 // The central directory: every record read, its ZIP64 values resolved, and
 // each entry checked for what the stub can extract.
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "platform/host_text.h"
 #include "tools/builder/builder.h"
-#include "tools/builder/zip_records.h"
+#include "engine/zip_records.h"
 
 namespace {
 

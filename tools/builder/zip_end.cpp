@@ -6,9 +6,9 @@
 // put in front of it later.
 #include <cstring>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "tools/builder/builder.h"
-#include "tools/builder/zip_records.h"
+#include "engine/zip_records.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <zlib.h>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "tools/builder/builder.h"
-#include "tools/builder/zip_records.h"
+#include "engine/zip_records.h"
 
 std::vector<ExtraRecord> ExtraRecords(const Bytes& field) {
   std::vector<ExtraRecord> records;

@@ -5,9 +5,9 @@
 // record says. Whatever lies in front of the first local header is dropped.
 #include <algorithm>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "tools/builder/builder.h"
-#include "tools/builder/zip_records.h"
+#include "engine/zip_records.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct LocalValues {
 };
 
 bool CompareLocal(const ZipEntry& entry, const LocalValues& local, std::string* error) {
-  bool descriptor = entry.flags & ZIP_FLAG_DESCRIPTOR;
+  bool descriptor = entry.flags & ZIP_FLAG_DATA_DESCRIPTOR;
   // With a data descriptor the writer may have left them zero.
   auto agrees = [descriptor](uint64_t local_value, uint64_t central_value) {
     return local_value == central_value || (descriptor && local_value == 0);
@@ -127,7 +127,7 @@ void LayOut(ZipArchive* archive) {
     ZipEntry& e = archive->entries[index];
     e.new_offset = at;
     at += ZIP_LOCAL_SIZE + e.name.size() + e.local_extra.size() + e.compressed +
-          ((e.flags & ZIP_FLAG_DESCRIPTOR) ? ZIP_DESCRIPTOR_SIZE : 0);
+          ((e.flags & ZIP_FLAG_DATA_DESCRIPTOR) ? ZIP_DESCRIPTOR_SIZE : 0);
   }
   archive->central_size = 0;
   for (const ZipEntry& e : archive->entries)
@@ -154,7 +154,7 @@ bool ReadLocalEntries(const InputFile& in, uint64_t central_start, ZipArchive* a
     if (entry.compressed > central_start - entry.data_offset || entry.data_offset + entry.compressed > next)
       return Fail(error, "damaged ZIP archive: the data of " + Member(entry) + " runs into the next entry");
     uint64_t at = entry.data_offset + entry.compressed;
-    if ((entry.flags & ZIP_FLAG_DESCRIPTOR) && !SizeDescriptor(in, at, next - at, &entry, error)) return false;
+    if ((entry.flags & ZIP_FLAG_DATA_DESCRIPTOR) && !SizeDescriptor(in, at, next - at, &entry, error)) return false;
     if (!CheckGap(in, entry, at + entry.descriptor_size, next, error)) return false;
   }
   LayOut(archive);

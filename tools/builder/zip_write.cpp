@@ -2,9 +2,9 @@
 // sizes in the header, every data descriptor in the 16-byte form with its
 // signature, then the central directory in its own order and a plain end
 // record. No ZIP64 record is written; every value fits in 32 bits.
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "tools/builder/builder.h"
-#include "tools/builder/zip_records.h"
+#include "engine/zip_records.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ bool WriteLocalEntry(const InputFile& in, const ZipEntry& e, OutputSink* out, st
   header.insert(header.end(), e.name.begin(), e.name.end());
   header.insert(header.end(), e.local_extra.begin(), e.local_extra.end());
   if (!WriteBytes(out, header, error) || !CopyRange(in, e.data_offset, e.compressed, out, error)) return false;
-  if (!(e.flags & ZIP_FLAG_DESCRIPTOR)) return true;
+  if (!(e.flags & ZIP_FLAG_DATA_DESCRIPTOR)) return true;
   uint8_t descriptor[ZIP_DESCRIPTOR_SIZE];
   WriteLe32(descriptor, ZIP_DESCRIPTOR_SIGNATURE);
   WriteLe32(descriptor + 4, e.crc);

@@ -1,7 +1,13 @@
-// The ZIP records the builder reads and writes: signatures, fixed sizes
-// and the offsets of their fields.
-#ifndef PACKLY_TOOLS_BUILDER_ZIP_RECORDS_H
-#define PACKLY_TOOLS_BUILDER_ZIP_RECORDS_H
+// The ZIP records as they lie in the file: signatures, fixed sizes and the
+// offsets of their fields, every offset counted from the record's first byte
+// (the first byte of its signature). The record walker reads them and the
+// builder reads and rewrites them, both through the little-endian helpers at
+// these offsets.
+#ifndef PACKLY_ENGINE_ZIP_RECORDS_H
+#define PACKLY_ENGINE_ZIP_RECORDS_H
+
+#define ZIP_SIGNATURE 0
+#define ZIP_SIGNATURE_SIZE 4
 
 #define ZIP_LOCAL_SIGNATURE 0x04034B50u
 #define ZIP_CENTRAL_SIGNATURE 0x02014B50u
@@ -68,11 +74,12 @@
 #define ZIP64_EXTRA_ID 0x0001
 #define ZIP_TIMESTAMP_EXTRA_ID 0x5455
 #define ZIP_TIMESTAMP_HAS_MTIME 0x01
+#define ZIP_TIMESTAMP_SIZE 5  // the flags and the modification time
 #define ZIP_ASI_UNIX_EXTRA_ID 0x756E
 #define ZIP_ASI_UNIX_SIZE 14  // CRC, mode, size or device, owner, group
 
 #define ZIP_FLAG_ENCRYPTED 0x0001
-#define ZIP_FLAG_DESCRIPTOR 0x0008
+#define ZIP_FLAG_DATA_DESCRIPTOR 0x0008
 #define ZIP_FLAG_STRONG_ENCRYPTION 0x0040
 #define ZIP_FLAG_MASKED_HEADERS 0x2000
 
