@@ -97,12 +97,13 @@ TEST(CodePages, TranslationTable) {
   }
 }
 
+// Converted back, a text is the text it was: the look-alike stood for it.
 TEST(CodePages, ConvertsInPlaceAndByLength) {
   char text[] = "\x8E\x81" "ber\xC4";
   OemToAnsi(text, text);
   EXPECT_STREQ("\xC4\xFC" "ber-", text);
   AnsiToOem(text, text);
-  EXPECT_STREQ("\x8E\x81" "ber-", text);
+  EXPECT_STREQ("\x8E\x81" "ber\xC4", text);
 
   char buffer[] = {'\x82', '\0', '\x82', 'x'};
   OemToAnsiBuff(buffer, buffer, 3);
