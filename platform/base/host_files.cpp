@@ -208,20 +208,21 @@ WORD DosErrorFromErrno(int error, const std::string& hostPath) {
   }
 }
 
-WORD HostOpenFile(const std::string& requestedPath, HostAccess access, HFILE* handle) {
+WORD HostOpenFile(const std::string& hostPath, HostAccess access, HFILE* handle) {
   int flags = access == HostAccess::Read ? O_RDONLY : access == HostAccess::Write ? O_WRONLY : O_RDWR;
-  std::string hostPath = requestedPath;
   struct stat info;
-  if (stat(hostPath.c_str(), &info) != 0) {
-    int error = errno;
-    if (error != ENOENT || !HostSelfAlias(requestedPath, &hostPath)) return DosErrorFromErrno(error, requestedPath);
-    if (stat(hostPath.c_str(), &info) != 0) return DosErrorFromErrno(errno, hostPath);
-  }
+  if (stat(hostPath.c_str(), &info) != 0) return DosErrorFromErrno(errno, hostPath);
   if (S_ISDIR(info.st_mode)) return DOS_ERROR_ACCESS_DENIED;
   if (access != HostAccess::Read && HostIsReadOnly(info)) return DOS_ERROR_ACCESS_DENIED;
   int fd = open(hostPath.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, hostPath);
   return AddHandle(fd, handle, access == HostAccess::Read);
+}
+
+WORD HostOpenSelf(HFILE* handle) {
+  int fd = HostOpenSelfDescriptor();
+  if (fd < 0) return DOS_ERROR_FILE_NOT_FOUND;
+  return AddHandle(fd, handle, true);
 }
 
 WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle) {

@@ -15,6 +15,8 @@
 enum class HostAccess { Read, Write, ReadWrite };
 
 WORD HostOpenFile(const std::string& hostPath, HostAccess access, HFILE* handle);
+// The program's own file, read-only, by what the process is.
+WORD HostOpenSelf(HFILE* handle);
 // Creates the file or empties an existing one, open for reading and writing.
 WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle);
 WORD HostCloseFile(HFILE handle);
