@@ -23,6 +23,7 @@
 //   base/host_path.cpp        drives, separators, DOS form of host paths
 //   base/name_spellings.h/.cpp  the exact-name memory behind program texts
 //   base/host_files.h/.cpp    the one table of open files, DOS error codes
+//   base/unzip_folder.h/.cpp  below the unzip folder: no link followed
 //   base/host_self.h/.cpp     the running program's own file, by identity
 //   base/dos_errors.h         the DOS error codes
 //   base/wsprintf.cpp         the formatter
