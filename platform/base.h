@@ -25,6 +25,7 @@
 //   base/host_files.h/.cpp    the one table of open files, DOS error codes
 //   base/unzip_folder.h/.cpp  below the unzip folder: no link followed
 //   base/host_self.h/.cpp     the running program's own file, by identity
+//   base/terminal_text.h/.cpp what the terminal is sent: controls as glyphs
 //   base/dos_errors.h         the DOS error codes
 //   base/wsprintf.cpp         the formatter
 #ifndef PACKLY_PLATFORM_BASE_H

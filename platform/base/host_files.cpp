@@ -10,6 +10,7 @@
 
 #include "platform/base/dos_errors.h"
 #include "platform/base/host_self.h"
+#include "platform/base/terminal_text.h"
 #include "platform/base/unzip_folder.h"
 #include "platform/host_text.h"
 
@@ -163,14 +164,8 @@ size_t WriteAll(int fd, const char* data, size_t count, int* error) {
 
 // The console shows OEM bytes as the characters a DOS screen would draw.
 size_t WriteConsole(int fd, const char* data, size_t count, int* error) {
-  if (IsAscii(data, count)) return WriteAll(fd, data, count, error);
-  std::string utf8;
   std::vector<size_t> ends;  // end of each source byte's text in utf8
-  ends.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    utf8 += CodePageToUtf8(std::string(1, data[i]), CodePage::Oem437);
-    ends.push_back(utf8.size());
-  }
+  std::string utf8 = OemForTerminal(data, count, &ends);
   size_t written = WriteAll(fd, utf8.data(), utf8.size(), error);
   size_t source = 0;
   while (source < count && ends[source] <= written) ++source;
