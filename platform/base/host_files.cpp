@@ -227,9 +227,7 @@ WORD KeepForWriting(int fd, bool belowFolder, HFILE* handle) {
 
 WORD OpenBelowFolder(int parent, const std::string& name, HostAccess access, HFILE* handle) {
   int fd = openat(parent, name.c_str(), OpenFlags(access) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  int error = errno;
-  close(parent);
-  if (fd < 0) return error == ELOOP ? DOS_ERROR_ACCESS_DENIED : DosErrorFromErrno(error);
+  if (fd < 0) return errno == ELOOP ? DOS_ERROR_ACCESS_DENIED : DosErrorFromErrno(errno);
   return KeepForWriting(fd, true, handle);
 }
 
@@ -248,7 +246,6 @@ WORD CreateBelowFolder(int parent, const std::string& name, mode_t mode, HFILE* 
       result = DOS_ERROR_ACCESS_DENIED;
     } else {
       int fd = openat(parent, leaf, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      close(parent);
       if (fd < 0) return DosErrorFromErrno(errno);
       result = KeepForWriting(fd, true, handle);
       if (result == 0 && ftruncate(fd, 0) != 0) {
@@ -262,7 +259,6 @@ WORD CreateBelowFolder(int parent, const std::string& name, mode_t mode, HFILE* 
     int fd = openat(parent, leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     result = fd < 0 ? DosErrorFromErrno(errno) : AddHandle(fd, handle);
   }
-  close(parent);
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/base/name_spellings.h"
 
+#include <cstdint>
 #include <map>
 
 #include "platform/exact_names.h"
@@ -7,7 +8,18 @@
 
 namespace {
 
-using Characters = std::vector<std::string>;
+// A text as characters: its UTF-8, and where each character ends in it.
+struct Characters {
+  std::string utf8;
+  std::vector<uint32_t> ends;
+
+  size_t size() const { return ends.size(); }
+  size_t Offset(size_t count) const { return count == 0 ? 0 : ends[count - 1]; }
+  void Append(const std::string& character) {
+    utf8 += character;
+    ends.push_back(static_cast<uint32_t>(utf8.size()));
+  }
+};
 
 struct Entry {
   std::string spelling;
@@ -24,6 +36,7 @@ struct Target {
   HostSpelling folder;          // the folder part, as it was meant when the target was named
   Characters memberCharacters;  // the name part as the host spells it
   std::string hostFolder;
+  std::string absoluteFolder;
 };
 
 struct Spellings {
@@ -40,17 +53,38 @@ Spellings& State() {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// Every path the program hands to the host passes here, so each page's
+// bytes are decoded once.
+const std::vector<std::string>& ByteCharacters(CodePage page) {
+  static const auto table = [](CodePage p) {
+    std::vector<std::string> characters;
+    for (int b = 0; b < 256; ++b) characters.push_back(CodePageToUtf8(std::string(1, static_cast<char>(b)), p));
+    return characters;
+  };
+  static const std::vector<std::string> oem = table(CodePage::Oem437);
+  static const std::vector<std::string> ansi = table(CodePage::Ansi1252);
+  return page == CodePage::Oem437 ? oem : ansi;
+}
+
 Characters Decode(const std::string& bytes, CodePage page) {
+  const std::vector<std::string>& table = ByteCharacters(page);
   Characters characters;
-  characters.reserve(bytes.size());
-  for (char b : bytes) characters.push_back(CodePageToUtf8(std::string(1, b), page));
+  characters.ends.reserve(bytes.size());
+  for (char b : bytes) characters.Append(table[static_cast<uint8_t>(b)]);
+  return characters;
+}
+
+Characters FromUtf8(const std::string& utf8) {
+  Characters characters;
+  for (const std::string& character : Utf8Characters(utf8)) characters.Append(character);
   return characters;
 }
 
 std::string Join(const Characters& characters, size_t from, size_t to) {
-  std::string text;
-  for (size_t i = from; i < to && i < characters.size(); ++i) text += characters[i];
-  return text;
+  if (to > characters.size()) to = characters.size();
+  if (from >= to) return std::string();
+  size_t start = characters.Offset(from);
+  return characters.utf8.substr(start, characters.Offset(to) - start);
 }
 
 // Either separator parts a path, so texts are compared with slashes only.
@@ -62,6 +96,16 @@ std::string WithSlashes(std::string text) {
 }
 
 std::string Key(const Characters& characters, size_t count) { return WithSlashes(Join(characters, 0, count)); }
+
+bool SameUpTo(const Characters& a, const Characters& b, size_t count) {
+  size_t length = a.Offset(count);
+  if (b.Offset(count) != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    char x = a.utf8[i], y = b.utf8[i];
+    if (x != y && !(IsSeparator(x) && IsSeparator(y))) return false;
+  }
+  return true;
+}
 
 // The lengths of the text's prefixes that end at a separator, and its whole
 // length, from the longest.
@@ -103,7 +147,7 @@ bool AlongTarget(const Characters& decoded, HostSpelling* spelling) {
   const Target& target = State().target;
   size_t length = decoded.size();
   if (!target.known || length <= target.folderLength || length > target.characters.size()) return false;
-  if (Key(decoded, length) != Key(target.characters, length)) return false;
+  if (!SameUpTo(decoded, target.characters, length)) return false;
   if (length < target.characters.size() && !IsSeparator(target.oemPath[length])) return false;
   spelling->refused = target.folder.refused;
   spelling->known = length;
@@ -158,9 +202,9 @@ std::string InPage(const std::string& utf8, CodePage page) {
 }  // namespace
 
 std::string HandOutHostText(const std::string& hostText, CodePage page, size_t limit, bool self) {
-  Characters characters = Utf8Characters(hostText);
-  if (characters.size() > limit) characters.resize(limit);
-  std::string bytes = InPage(Join(characters, 0, characters.size()), page);
+  Characters characters = FromUtf8(hostText);
+  if (characters.size() > limit) characters = FromUtf8(Join(characters, 0, limit));
+  std::string bytes = InPage(characters.utf8, page);
   RememberHostText(bytes, page, characters, self);
   return bytes;
 }
@@ -169,18 +213,19 @@ HostSpelling SpellingOf(const std::string& programText, CodePage page) { return 
 
 std::string ConvertProgramText(const std::string& text, CodePage from, CodePage to) {
   HostSpelling spelling = Resolve(text, from);
-  Characters characters = Utf8Characters(spelling.text);
+  Characters characters = FromUtf8(spelling.text);
   // A spelling always has one character for each byte of the text.
   if (characters.size() != text.size()) characters = Decode(text, from);
-  std::string bytes = InPage(Join(characters, 0, characters.size()), to);
+  std::string bytes = InPage(characters.utf8, to);
   RememberConversion(text, from, bytes, to);
   return bytes;
 }
 
-bool UnzipFolder(std::string* hostFolder) {
+bool UnzipFolder(std::string* hostFolder, std::string* absoluteFolder) {
   const Target& target = State().target;
   if (!target.known || target.folder.refused) return false;
   *hostFolder = target.hostFolder;
+  *absoluteFolder = target.absoluteFolder;
   return true;
 }
 
@@ -189,7 +234,10 @@ bool CurrentShownTarget(ShownTarget* shown) {
   if (!target.known) return false;
   shown->oemPath = target.oemPath;
   shown->folderLength = target.folderLength;
-  shown->memberCharacters = target.memberCharacters;
+  shown->memberCharacters.clear();
+  for (size_t i = 0; i < target.memberCharacters.size(); ++i) {
+    shown->memberCharacters.push_back(Join(target.memberCharacters, i, i + 1));
+  }
   return true;
 }
 
@@ -199,7 +247,7 @@ void HostMemberName(char* name, bool utf8) {
   Spellings& state = State();
   std::string stored = name;
   if (utf8) {
-    state.memberCharacters = Utf8Characters(stored);
+    state.memberCharacters = FromUtf8(stored);
     std::string oem = InPage(stored, CodePage::Oem437);
     oem.copy(name, oem.size());
     name[oem.size()] = '\0';
@@ -225,15 +273,19 @@ void HostUnzipTarget(const char* targetPath, size_t folderLength) {
   for (char& c : tail) {
     if (c == '/') c = '\\';
   }
+  size_t first = 0;
   if (tail != name && !name.empty() && IsSeparator(name[0]) && tail == name.substr(1)) {
     name.erase(0, 1);
-    characters.erase(characters.begin());
+    first = 1;
   }
   if (tail != name) return;
   // The engine wrote the name's separators as backslashes; so does its spelling.
-  for (size_t i = 0; i < characters.size(); ++i) {
-    if (IsSeparator(path[folderLength + i])) characters[i] = path.substr(folderLength + i, 1);
+  Characters spelled;
+  for (size_t i = 0; i + first < characters.size(); ++i) {
+    bool separator = IsSeparator(path[folderLength + i]);
+    spelled.Append(separator ? path.substr(folderLength + i, 1) : Join(characters, i + first, i + first + 1));
   }
+  characters = spelled;
   target.oemPath = path;
   target.characters = Decode(path, CodePage::Oem437);
   target.folderLength = folderLength;
@@ -241,6 +293,7 @@ void HostUnzipTarget(const char* targetPath, size_t folderLength) {
   target.folder = Resolve(path.substr(0, folderLength), CodePage::Oem437);
   target.hostFolder.clear();
   if (folderLength > 0 && !HostPathFromDosUtf8(target.folder.text, &target.hostFolder)) target.folder.refused = true;
+  target.absoluteFolder = HostAbsolutePath(target.hostFolder.empty() ? std::string(".") : target.hostFolder);
   target.known = true;
 }
 

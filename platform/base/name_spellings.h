@@ -40,8 +40,9 @@ HostSpelling SpellingOf(const std::string& programText, CodePage page);
 std::string ConvertProgramText(const std::string& text, CodePage from, CodePage to);
 
 // The folder the program unzips into, once the engine has named a target:
-// a host path, "" for the current folder.
-bool UnzipFolder(std::string* hostFolder);
+// a host path, "" for the current folder, and that made absolute when the
+// target was named.
+bool UnzipFolder(std::string* hostFolder, std::string* absoluteFolder);
 
 // The target path the console may show, the length of its folder part and
 // the member's characters as the host spells them.

@@ -50,9 +50,64 @@ void CloseKeepingErrno(int fd) {
 
 }  // namespace
 
+namespace {
+
+// The unzip folder and the last folder reached below it, held open: members
+// come folder by folder, and each is looked at, opened and created in turn.
+struct Reached {
+  std::string base;  // the unzip folder as an absolute path, when it was named
+  int baseFd = -1;
+  std::string rest;  // the folder below it, as components joined by slashes
+  int restFd = -1;
+};
+
+Reached& Cache() {
+  static Reached reached;
+  return reached;
+}
+
+void Forget(int* fd) {
+  if (*fd >= 0) close(*fd);
+  *fd = -1;
+}
+
+int BaseFolder(const std::string& base, const std::string& absolute) {
+  Reached& reached = Cache();
+  if (reached.baseFd < 0 || reached.base != absolute) {
+    Forget(&reached.baseFd);
+    Forget(&reached.restFd);
+    reached.base = absolute;
+    reached.baseFd = open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  return reached.baseFd;
+}
+
+// The folder of the components before the last, reached from the base
+// without following a link.
+int ParentFolder(int baseFd, const std::vector<std::string>& parts) {
+  if (parts.size() == 1) return baseFd;
+  Reached& reached = Cache();
+  std::string rest;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) rest += (i > 0 ? "/" : "") + parts[i];
+  if (reached.restFd >= 0 && reached.rest == rest) return reached.restFd;
+  Forget(&reached.restFd);
+  int fd = baseFd;
+  for (size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+    int next = openat(fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd != baseFd) CloseKeepingErrno(fd);
+    fd = next;
+  }
+  if (fd < 0) return -1;
+  reached.rest = rest;
+  reached.restFd = fd;
+  return fd;
+}
+
+}  // namespace
+
 Below OpenParentBelowUnzipFolder(const std::string& hostPath, int* parent, std::string* name) {
-  std::string folder, base, rest;
-  if (!UnzipFolder(&folder) || !PartBelow(hostPath, folder, &base, &rest)) return Below::No;
+  std::string folder, absolute, base, rest;
+  if (!UnzipFolder(&folder, &absolute) || !PartBelow(hostPath, folder, &base, &rest)) return Below::No;
   std::vector<std::string> parts = Components(rest);
   if (parts.empty()) return Below::No;
   for (const std::string& part : parts) {
@@ -61,12 +116,8 @@ Below OpenParentBelowUnzipFolder(const std::string& hostPath, int* parent, std::
       return Below::Blocked;
     }
   }
-  int fd = open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  for (size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
-    int next = openat(fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    CloseKeepingErrno(fd);
-    fd = next;
-  }
+  int baseFd = BaseFolder(base, absolute);
+  int fd = baseFd < 0 ? -1 : ParentFolder(baseFd, parts);
   if (fd < 0) return Below::Blocked;
   *parent = fd;
   *name = parts.back();
@@ -81,9 +132,7 @@ int HostStatName(const std::string& hostPath, struct stat* info) {
     case Below::Blocked: return -1;
     case Below::Yes: break;
   }
-  int result = fstatat(parent, name.c_str(), info, AT_SYMLINK_NOFOLLOW);
-  CloseKeepingErrno(parent);
-  return result;
+  return fstatat(parent, name.c_str(), info, AT_SYMLINK_NOFOLLOW);
 }
 
 int HostMakeFolder(const std::string& hostPath) {
@@ -94,7 +143,5 @@ int HostMakeFolder(const std::string& hostPath) {
     case Below::Blocked: return -1;
     case Below::Yes: break;
   }
-  int result = mkdirat(parent, name.c_str(), 0777);
-  CloseKeepingErrno(parent);
-  return result;
+  return mkdirat(parent, name.c_str(), 0777);
 }

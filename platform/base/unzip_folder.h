@@ -12,7 +12,8 @@
 enum class Below { No, Yes, Blocked };
 
 // Yes: `*parent` is an open (O_PATH) descriptor of the folder that holds the
-// path's last component, whose name is `*name`; the caller closes it.
+// path's last component, whose name is `*name`; it stays the layer's (the
+// folders reached are remembered for the run) and is not closed.
 // Blocked: a component on the way is no folder (a link, a file) or missing;
 // errno tells. No: the path is not below the folder.
 Below OpenParentBelowUnzipFolder(const std::string& hostPath, int* parent, std::string* name);
