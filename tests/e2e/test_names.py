@@ -122,6 +122,27 @@ class ExactNames(unittest.TestCase):
         self.assertEqual(sorted(boxes), sorted([question % (folder + "caf\u00e9.txt"), question % (folder + "___.txt")]))
         self.assertEqual(contents(file_tree(self.ws / "out2"))["\u65e5\u672c\u8a9e.txt"], b"old")
 
+    def test_the_dialog_asks_about_the_file_it_creates(self):
+        # alpha is in code page 437, not in 1252: the dialog shows "a.txt",
+        # and must neither ask about a.txt nor create it.
+        zip_path = bsdtar_zip(self.ws, "alpha.zip", {"\u03b1.txt": b"new"}, "--options", "zip:hdrcharset=CP437")
+        sfx = build(zip_path, self.ws / "setup")
+        folder = self.ws / "out"
+        question = "File %s already exists.  Overwrite file?" % (folder.replace("/", "\\") + "\\a.txt")
+        # Columns: the files there before, the answers, the questions expected, the files afterwards.
+        cases = [({"a.txt": b"look-alike"}, "yes", [], {"a.txt": b"look-alike", "\u03b1.txt": b"new"}),
+                 ({"\u03b1.txt": b"old"}, "no", [question], {"\u03b1.txt": b"old"}),
+                 ({"\u03b1.txt": b"old", "a.txt": b"look-alike"}, "yes", [question],
+                  {"\u03b1.txt": b"new", "a.txt": b"look-alike"})]
+        for before, answers, questions, after in cases:
+            with self.subTest(sorted(before)):
+                subprocess.run(["rm", "-rf", folder], check=True)
+                write_files(folder, before)
+                result = subprocess.run([sfx, "-AUTO", folder], capture_output=True, env=window_env(self.ws, answers),
+                                        stdin=subprocess.DEVNULL, timeout=60)
+                self.assertEqual([box["text"] for box in parse_boxes(result.stderr.decode())], questions)
+                self.assertEqual(contents(file_tree(folder)), after)
+
     def test_a_name_the_host_cannot_hold_fails_clearly(self):
         # Columns: the member (UTF-8, at most 261 bytes), the message that ends the run.
         long_file = "\u65e5" * 86            # 258 bytes in one name
