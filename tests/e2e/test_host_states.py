@@ -41,10 +41,15 @@ def folder_link(ws):
     os.symlink(ws / "elsewhere/dir", ws / "out/dirlink")
 
 
-def member_link(ws):
-    with open(ws / "elsewhere/target.txt", "wb") as f:
+def outside_file(ws, name):
+    path = ws / ("elsewhere/" + name)
+    with open(path, "wb") as f:
         f.write(b"old")
-    os.symlink(ws / "elsewhere/target.txt", ws / "out/name.txt")
+    return path
+
+
+def member_link(ws):
+    os.symlink(outside_file(ws, "target.txt"), ws / "out/name.txt")
 
 
 def dangling_link(ws):
@@ -52,9 +57,7 @@ def dangling_link(ws):
 
 
 def hard_link(ws):
-    with open(ws / "elsewhere/original.txt", "wb") as f:
-        f.write(b"old")
-    os.link(ws / "elsewhere/original.txt", ws / "out/name.txt")
+    os.link(outside_file(ws, "original.txt"), ws / "out/name.txt")
 
 
 def fifo(ws):
@@ -106,9 +109,7 @@ CASES = [
 
 class HostileHostStates(unittest.TestCase):
     def setUp(self):
-        self.ws = Workspace()
-        for folder in ("win", "temp", "xdg"):
-            os.makedirs(self.ws / folder)
+        self.ws = Workspace("win", "temp", "xdg")
 
     def tearDown(self):
         self.ws.close()

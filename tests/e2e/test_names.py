@@ -59,9 +59,7 @@ FOLDERS = [
 
 class ExactNames(unittest.TestCase):
     def setUp(self):
-        self.ws = Workspace()
-        for folder in ("win", "temp", "xdg"):
-            os.makedirs(self.ws / folder)
+        self.ws = Workspace("win", "temp", "xdg")
         self.utf8_zip = bsdtar_zip(self.ws, "utf8.zip", UTF8_FILES)
         self.oem_zip = bsdtar_zip(self.ws, "oem.zip", OEM_FILES, "--options", "zip:hdrcharset=CP437")
         with zipfile.ZipFile(self.oem_zip) as z:
@@ -166,9 +164,7 @@ class ControlBytes(unittest.TestCase):
     reach the terminal as controls; the program's line ends stay."""
 
     def setUp(self):
-        self.ws = Workspace()
-        for folder in ("win", "temp", "xdg"):
-            os.makedirs(self.ws / folder)
+        self.ws = Workspace("win", "temp", "xdg")
 
     def tearDown(self):
         self.ws.close()

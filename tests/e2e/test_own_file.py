@@ -28,9 +28,7 @@ def interpreter(path):
 
 class OwnFile(unittest.TestCase):
     def setUp(self):
-        self.ws = Workspace()
-        for folder in ("win", "temp", "xdg", "cdrive"):
-            os.makedirs(self.ws / folder)
+        self.ws = Workspace("win", "temp", "xdg", "cdrive")
         src = self.ws / "src"
         write_files(src, {"readme.txt": b"the program's own archive\n", "docs/a.txt": b"a" * 5000})
         self.zip = self.ws / "own.zip"
