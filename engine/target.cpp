@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/zip_records.h"
 #include "platform/dos.h"
 #include "platform/exact_names.h"
-
-#define ZIP_FLAG_UTF8_NAME 0x0800
 
 // A ".." component anywhere, with either separator, leads outside.
 static bool HasParentComponent(const char* name) {

@@ -25,7 +25,7 @@ static void SetTitleAndIntro(HWND dialog) {
   SetDlgItemText(dialog, IDC_INTRO, text);
   wsprintf(text, "%s [%s]", PRODUCT_TITLE, BaseName(engine.modulePath));
   SetWindowText(dialog, text);
-  if (engine.optionFlags & SFXF_SETUP_CAPTION) SetWindowText(dialog, MessageText(MSG_SETUP));
+  if (frontEnd.optionFlags & SFXF_SETUP_CAPTION) SetWindowText(dialog, MessageText(MSG_SETUP));
 }
 
 // The value of the first environment string that begins with "TEMP=". The
@@ -48,6 +48,8 @@ static void ChooseFolder(HWND dialog) {
   } else {
     TakeTempFromEnvironment();
     if (engine.targetFolder[0] == '\0') {
+      // At most 250 characters, so that "\TEMP" still fits behind them within
+      // the 260 a path may hold.
       GetWindowsDirectory(engine.targetFolder, 251);
       strcat(engine.targetFolder, MessageText(MSG_TEMP_SUFFIX));
     }
@@ -73,15 +75,15 @@ static void SetUpRunWhenDone(HWND dialog) {
 
 static BOOL InitialiseDialog(HWND dialog) {
   CentreOnScreen(dialog);
-  SendDlgItemMessage(dialog, IDC_OVERWRITE, BM_SETCHECK, engine.overwriteAll ? 1 : 0, 0);
+  SendDlgItemMessage(dialog, IDC_OVERWRITE, BM_SETCHECK, frontEnd.overwriteAll ? 1 : 0, 0);
   HWND meter = GetDlgItem(dialog, IDC_METER);
   if (meter) ShowWindow(meter, SW_HIDE);
   SetTitleAndIntro(dialog);
   SendDlgItemMessage(dialog, IDC_FOLDER, EM_LIMITTEXT, 260, 0);
   ChooseFolder(dialog);
-  engine.dialogWindow = dialog;
+  frontEnd.dialogWindow = dialog;
   SetUpRunWhenDone(dialog);
-  if (engine.automaticMode) PostMessage(dialog, WM_COMMAND, IDOK, 0);
+  if (frontEnd.automaticMode) PostMessage(dialog, WM_COMMAND, IDOK, 0);
   return TRUE;
 }
 

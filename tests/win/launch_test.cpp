@@ -16,11 +16,11 @@ class Buttons : public DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     UseArchive(ZipWriter().Finish());
-    mkdir((dir / "win").c_str(), 0755);
-    mkdir((dir / "xdg").c_str(), 0755);
+    mkdir((dir.Join("win")).c_str(), 0755);
+    mkdir((dir.Join("xdg")).c_str(), 0755);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
-      env.emplace_back(std::make_unique<ScopedEnv>(name, (dir / "xdg").c_str()));
-    env.emplace_back(std::make_unique<ScopedEnv>("WINDIR", (dir / "win").c_str()));
+      env.emplace_back(std::make_unique<ScopedEnv>(name, (dir.Join("xdg")).c_str()));
+    env.emplace_back(std::make_unique<ScopedEnv>("WINDIR", (dir.Join("win")).c_str()));
   }
   void ClickLater(int id) {
     dialogSteps.push_back([id](HWND d) { DriverClickControl(d, id); });
@@ -66,15 +66,15 @@ class RunPackly : public Buttons, public ::testing::WithParamInterface<LaunchCas
 
 TEST_P(RunPackly, HandsTheArchiveToTheAssociatedProgram) {
   const LaunchCase& c = GetParam();
-  std::string tool = dir / "tool.sh";
-  std::string record = dir / "args.txt";
+  std::string tool = dir.Join("tool.sh");
+  std::string record = dir.Join("args.txt");
   WriteScript(tool, "printf '%s\\n' \"$@\" > \"" + record + ".tmp\"; mv \"" + record + ".tmp\" \"" + record + "\"");
   auto expand = [&](std::string text) {
     for (auto [name, value] : {std::pair<std::string, std::string>{"{tool}", tool}, {"{archive}", archivePath}})
       for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
     return text;
   };
-  if (c.association) WriteFile(dir / "win/WIN.INI", "[Extensions]\nZIP=" + expand(c.association) + "\n");
+  if (c.association) WriteFile(dir.Join("win/WIN.INI"), "[Extensions]\nZIP=" + expand(c.association) + "\n");
   if (c.shift) dialogSteps.push_back([](HWND) { DriverKeyDown(VK_SHIFT); });
   ClickLater(IDC_RUN_UTILITY);
   if (c.shift) dialogSteps.push_back([](HWND) { DriverKeyUp(VK_SHIFT); });
