@@ -9,6 +9,7 @@
 #include "platform/dos/dos_clock.h"
 #include "platform/base/host_files.h"
 #include "platform/base/host_folders.h"
+#include "platform/base/unzip_folder.h"
 #include "platform/host_path.h"
 
 namespace {
@@ -49,7 +50,7 @@ WORD DosFindFirst(LPCSTR path, WORD attributes) {
   struct stat info;
   if (!HostRememberedFolder(hostPath, &info)) {
     if (HostKnownMissing(hostPath)) return DOS_ERROR_FILE_NOT_FOUND;
-    if (stat(hostPath.c_str(), &info) != 0) return DosErrorFromErrno(errno, hostPath);
+    if (HostStatName(hostPath, &info) != 0) return DosErrorFromErrno(errno, hostPath);
     if (S_ISDIR(info.st_mode)) HostRememberFolderFound(hostPath, info);
   }
   BYTE found = HostAttributes(info);
@@ -61,7 +62,7 @@ WORD DosFindFirst(LPCSTR path, WORD attributes) {
 WORD DosMakeDir(LPCSTR path) {
   std::string hostPath;
   if (path == nullptr || !HostPathFromDos(path, CodePage::Oem437, &hostPath)) return DOS_ERROR_NOT_READY;
-  if (mkdir(hostPath.c_str(), 0777) == 0) {
+  if (HostMakeFolder(hostPath) == 0) {
     HostRememberFolderMade(hostPath);
     return 0;
   }

@@ -224,12 +224,17 @@ const FaultCase kFaults[] = {
     {"unknown signature", BadSignature, "header", "a.txt\n"},
 };
 
-// The host files open now, the process's own descriptors.
-size_t OpenDescriptors(void) {
+// The files below `folder` that the process holds open now (the layer may
+// hold the folders themselves).
+size_t OpenFilesBelow(const std::string& folder) {
   size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    count++;
+    std::error_code error;
+    std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.compare(0, folder.size() + 1, folder + "/") == 0 &&
+        std::filesystem::is_regular_file(entry.path(), error)) {
+      count++;
+    }
   }
   return count;
 }
@@ -238,9 +243,8 @@ TEST(Walker, FaultsAbortWithOneMessageAndKeepWhatWasWritten) {
   for (const FaultCase& c : kFaults) {
     SCOPED_TRACE(c.fault);
     ScratchDir dir;
-    size_t openBefore = OpenDescriptors();
     RunResult run = Extract(dir, c.archive());
-    EXPECT_EQ(OpenDescriptors(), openBefore) << "the file being written is closed by the unwinding";
+    EXPECT_EQ(OpenFilesBelow(dir.Join("out")), 0u) << "the file being written is closed by the unwinding";
     EXPECT_EQ(run.code, UNWIND_ABORT);
     if (!c.error.empty()) {
       EXPECT_EQ(run.error, c.error);
