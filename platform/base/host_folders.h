@@ -23,6 +23,8 @@ void HostRememberFolderFound(const std::string& hostPath, const struct stat& inf
 void HostRememberFolderMade(const std::string& hostPath);
 void HostRememberNameMade(const std::string& hostPath);  // a file or a folder
 
+// The host's current folder as the run last learnt it; empty when unknown.
+const std::string& HostCurrentFolder();
 void HostCurrentFolderChanged();
 void HostForgetFolders();
 

@@ -100,13 +100,30 @@ TEST(HostFolders, TheRunsKnowledgeAnswersAsTheHostWould) {
   HostForgetFolders();
 }
 
-// A folder made and then entered by DosChangeDir is the same folder by its
-// new relative name.
-TEST(HostFolders, AChangeOfFolderKeepsWhatIsKnownRight) {
+// What is known follows each step: a folder found, a folder made, a folder
+// entered by DosChangeDir (the same folder by its new relative name), a file
+// made there.
+TEST(HostFolders, WhatIsKnownFollowsEachStep) {
   ScratchDir dir;
   ScopedCwd cwd(dir.path());
   HostForgetFolders();
+  // Each question is asked just before its answer changes, so that nothing
+  // is kept too long.
+  ASSERT_EQ(0, mkdir(dir.Join("found").c_str(), 0755));
+  EXPECT_FALSE(HostKnownFolder("found"));
+  DOS_FIND area;
+  DosSetDta(&area);
+  EXPECT_EQ(0, DosFindFirst("found", DOS_ATTR_DIRECTORY));
+  DosSetDta(nullptr);
+  EXPECT_TRUE(HostKnownFolder("found"));
+  EXPECT_FALSE(HostKnownFolder("told"));
+  struct stat told {};
+  HostRememberFolderFound("told", told);
+  EXPECT_TRUE(HostKnownFolder("told"));
+  EXPECT_FALSE(HostKnownMissing("m/f"));
   ASSERT_EQ(0, DosMakeDir("m"));
+  EXPECT_TRUE(HostKnownMissing("m/f"));
+  EXPECT_FALSE(HostKnownMissing("f"));
   ASSERT_EQ(0, DosChangeDir("m"));
   EXPECT_TRUE(HostKnownMissing("f"));
   HFILE file = 0;
