@@ -20,10 +20,11 @@ constexpr size_t kWriterStack = 256 * 1024;
 struct Held {
   pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
   pthread_cond_t wake;
+  pthread_cond_t started = PTHREAD_COND_INITIALIZER;
   std::string text;
   struct timespec due {};  // when the first byte held must be out
   bool writerRunning = false;
-  bool writerFailed = false;  // no thread could be had: nothing is held
+  bool writeAtOnce = false;  // no writer: nothing is held
 };
 
 void Prepare();
@@ -48,7 +49,8 @@ Held& H() {
 void WriteOut(Held& h);
 
 // What was held goes out before a fork, so that it comes before what the
-// child writes; the child starts a writer of its own when it needs one.
+// child writes. The child of a process with threads should start none: it
+// writes at once.
 void Prepare() {
   pthread_mutex_lock(&H().lock);
   WriteOut(H());
@@ -57,6 +59,7 @@ void Parent() { pthread_mutex_unlock(&H().lock); }
 void Child() {
   Held& h = H();
   h.writerRunning = false;
+  h.writeAtOnce = true;
   pthread_mutex_unlock(&h.lock);
 }
 
@@ -75,6 +78,8 @@ void WriteOut(Held& h) {
 void* Writer(void*) {
   Held& h = H();
   pthread_mutex_lock(&h.lock);
+  h.writerRunning = true;
+  pthread_cond_signal(&h.started);
   for (;;) {
     while (h.text.empty()) pthread_cond_wait(&h.wake, &h.lock);
     while (!h.text.empty() && pthread_cond_timedwait(&h.wake, &h.lock, &h.due) != ETIMEDOUT) {
@@ -87,7 +92,9 @@ void* Writer(void*) {
 void FlushAtExit() { HostConsoleFlush(); }
 
 // With the lock held. Signals stay with the program's own thread, but for a
-// broken pipe, which ends the process from whichever thread writes.
+// broken pipe, which ends the process from whichever thread writes. The
+// writer is waited for until it runs, so that a process that ends at once
+// never ends while its thread is still being set up.
 void StartWriter(Held& h) {
   static bool flushAtExit = false;
   if (!flushAtExit) {
@@ -103,8 +110,11 @@ void StartWriter(Held& h) {
   pthread_attr_setstacksize(&attributes, kWriterStack);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
-  h.writerRunning = pthread_create(&thread, &attributes, Writer, nullptr) == 0;
-  h.writerFailed = !h.writerRunning;
+  if (pthread_create(&thread, &attributes, Writer, nullptr) == 0) {
+    while (!h.writerRunning) pthread_cond_wait(&h.started, &h.lock);
+  } else {
+    h.writeAtOnce = true;
+  }
   pthread_attr_destroy(&attributes);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -126,13 +136,13 @@ void HostConsoleWrite(const char* bytes, size_t count) {
   if (count == 0) return;
   Held& h = H();
   pthread_mutex_lock(&h.lock);
-  if (!h.writerRunning && !h.writerFailed) StartWriter(h);
+  if (!h.writerRunning && !h.writeAtOnce) StartWriter(h);
   if (h.text.empty()) {
     h.due = DueFromNow();
     pthread_cond_signal(&h.wake);
   }
   h.text.append(bytes, count);
-  if (h.writerFailed || h.text.size() >= kMostHeld) WriteOut(h);
+  if (h.writeAtOnce || h.text.size() >= kMostHeld) WriteOut(h);
   pthread_mutex_unlock(&h.lock);
 }
 

@@ -3,7 +3,8 @@
 // of dots is one write, not one per dot. Held text goes out at once before a
 // key is read, before anything is written to standard error, before the
 // process forks or starts another program, and when the process ends; a
-// thread of the layer's own writes it when its time is up.
+// thread of the layer's own writes it when its time is up. The child of a
+// fork, which should start no thread, writes at once.
 #ifndef PACKLY_PLATFORM_BASE_HOST_CONSOLE_H
 #define PACKLY_PLATFORM_BASE_HOST_CONSOLE_H
 
