@@ -12,7 +12,7 @@
 //   feed.cpp          input feed, staging buffer, window flush, checked writes
 //   inflate.cpp       Inflate: raw Deflate through zlib under the window contract
 //   memory_sink.cpp   DecodeInMemory: a block from memory into memory
-//   report.cpp        EngineFail and the engine's error reports
+//   report.cpp        EngineFail, the engine's error reports, SkipMember
 //   crc32.h, .cpp     BuildCrcTable, UpdateCrc, crcRegister
 //   little_endian.h   reading and writing record fields at their offsets
 //   zip_records.h     the ZIP record layouts, shared with the builder
@@ -91,6 +91,7 @@ struct EngineState {
 
   // The run.
   uint16_t filesExtracted;  // members written in full; the front end clears it
+  uint16_t filesSkipped;    // members named as not written; the front end clears it
 };
 
 extern EngineState engine;
@@ -105,6 +106,13 @@ enum EngineText {
   TEXT_WRITE_ERROR,        // name
   TEXT_READ_ERROR,         // the program's own path
   TEXT_SEEK_ERROR,
+};
+
+// Why a member is not written while the rest of the archive still is.
+enum SkipReason {
+  SKIP_NAME_TOO_LONG,   // the name or the target path does not fit
+  SKIP_OUTSIDE_FOLDER,  // a ".." component, or a name that leaves the current folder
+  SKIP_IN_USE,          // the system has the file loaded
 };
 
 // How a front end plugs into the engine. reportError and text are required;
@@ -124,6 +132,9 @@ struct EngineHooks {
   void (*progressAfterWrite)(uint16_t count);   // a full buffer or a remainder
   bool (*pollForAbort)(void);             // true: the user asked to abort
   void (*memberDone)(void);               // after ExtractMember returns
+  // A member is not written; engine.memberName names it, as the archive has
+  // it or, for SKIP_IN_USE, as its target path.
+  void (*memberSkipped)(SkipReason why);
 };
 
 extern EngineHooks engineHooks;
@@ -144,6 +155,9 @@ void ReadEndRecord(void);
 void ReadEntryName(uint16_t length, char* buffer);
 
 bool PrepareTarget(void);
+// Counts and names a member that is not written; returns false, which is
+// what PrepareTarget answers for it.
+bool SkipMember(SkipReason why);
 bool TargetExists(void);  // the target path names an existing file
 bool PrefixTargetFolder(void);
 void CreateFolders(void);

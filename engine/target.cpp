@@ -26,9 +26,9 @@ static bool LeavesCurrentFolder(const char* name) {
 
 bool PrefixTargetFolder(void) {
   char* name = engine.memberName;
-  if (HasParentComponent(name)) return false;
+  if (HasParentComponent(name)) return SkipMember(SKIP_OUTSIDE_FOLDER);
   if (engine.targetFolder[0] == '\0') {
-    if (LeavesCurrentFolder(name)) return false;
+    if (LeavesCurrentFolder(name)) return SkipMember(SKIP_OUTSIDE_FOLDER);
   } else {
     char path[PATH_BUFFER_SIZE * 2];
     size_t folderLength = strlen(engine.targetFolder);
@@ -37,7 +37,7 @@ bool PrefixTargetFolder(void) {
     const char* rest = IsSeparator(name[0]) ? name + 1 : name;
     size_t restLength = strlen(rest);
     // A target path that does not fit is refused like a name that is too long.
-    if (folderLength + restLength > MEMBER_NAME_MAX) return false;
+    if (folderLength + restLength > MEMBER_NAME_MAX) return SkipMember(SKIP_NAME_TOO_LONG);
     memcpy(path + folderLength, rest, restLength + 1);
     memcpy(name, path, folderLength + restLength + 1);
   }
@@ -74,7 +74,7 @@ void CreateFolders(void) {
 
 bool PrepareTarget(void) {
   if (!PrefixTargetFolder()) return false;
-  if (engineHooks.checkInUse && engineHooks.checkInUse(engine.memberName)) return false;
+  if (engineHooks.checkInUse && engineHooks.checkInUse(engine.memberName)) return SkipMember(SKIP_IN_USE);
   CreateFolders();
   if (engineHooks.confirmOverwrite && !engineHooks.confirmOverwrite()) return false;
   return true;

@@ -90,7 +90,9 @@ void ReadLocalEntry(void) {
   // A directory entry creates nothing; what data or descriptor it carries is
   // skipped by its own lengths below, like any member not extracted.
   bool directory = header.name_length > 0 && IsSeparator(lastNameByte);
-  if (!directory && !engine.memberNameTooLong && PrepareTarget()) {
+  if (!directory && engine.memberNameTooLong) {
+    SkipMember(SKIP_NAME_TOO_LONG);
+  } else if (!directory && PrepareTarget()) {
     ExtractMember();
     if (engineHooks.memberDone) engineHooks.memberDone();
   }

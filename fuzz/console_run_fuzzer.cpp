@@ -10,9 +10,9 @@
 // rest is the archive.
 //
 // Checked: the run ends with status 0, or with status 1 after a message of
-// the program and the empty lines behind it; every file or folder that it
-// creates, or opens for writing, lies inside the folder; nothing appears
-// beside it.
+// the program and the empty lines behind it, or after a line naming a member
+// it left out; every file or folder that it creates, or opens for writing,
+// lies inside the folder; nothing appears beside it.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,10 +56,14 @@ const char* const kMessageStarts[] = {
     NOT_ENOUGH_MEMORY_TEXT, FOLDER_TOO_LONG_TEXT,
 };
 
+const char kSkippedLineStart[] = "Skipped ";
+
 void CheckEnding(void) {
   if (endStatus == 0) return;
   if (endStatus != 1) Finding("exit status " + std::to_string(endStatus));
   size_t n = consoleText.size();
+  bool fatal = n >= 2 && consoleText.compare(n - 2, 2, "\n\n") == 0;
+  if (!fatal && consoleText.find(kSkippedLineStart) != std::string::npos) return;
   // Two empty lines follow, or one when the text itself ends with a line end
   // (a member name can end with one).
   if (n < 2 || consoleText.compare(n - 2, 2, "\n\n") != 0) Finding("a failure without its empty lines: " + consoleText);

@@ -44,4 +44,5 @@ void InstallWindowHooks(void) {
   engineHooks.showStatus = ShowUnzippingStatus;
   engineHooks.progressBeforeWrite = CountMeterProgress;
   engineHooks.pollForAbort = UserWantsToAbort;
+  engineHooks.memberSkipped = NoteSkippedMember;
 }

@@ -1,6 +1,8 @@
 // The Unzip command: read the folder and the options, run the extraction
 // with the meter and the status line, report the result, and run the
 // command of the archive when done.
+#include <cstring>
+
 #include "engine/engine.h"
 #include "container/container.h"
 #include "platform/keyboard.h"
@@ -54,11 +56,25 @@ static void RunWhenDone(HWND dialog) {
   EndDialog(dialog, 1);
 }
 
+// A run that left members out says how many, and its box names them.
 static void ReportResult(HWND dialog) {
   char text[300];
-  wsprintf(text, MessageText(MSG_RESULT), engine.filesExtracted);
+  if (engine.filesSkipped == 0) {
+    wsprintf(text, MessageText(MSG_RESULT), engine.filesExtracted);
+  } else {
+    wsprintf(text, MessageText(MSG_RESULT_SKIPPED), engine.filesExtracted, engine.filesSkipped);
+  }
   SetDlgItemText(dialog, IDC_STATUS, text);
-  if (!frontEnd.automaticMode) MessageBox(dialog, text, PRODUCT_TITLE, MB_OK);
+  if (frontEnd.automaticMode) return;
+  if (engine.filesSkipped == 0) {
+    MessageBox(dialog, text, PRODUCT_TITLE, MB_OK);
+    return;
+  }
+  char box[sizeof text + 2 + SKIPPED_LIST_SIZE];
+  strcpy(box, text);
+  strcat(box, "\n\n");
+  strcat(box, frontEnd.skippedList);
+  MessageBox(dialog, box, PRODUCT_TITLE, MB_OK);
 }
 
 void UnzipCommand(HWND dialog) {
@@ -75,6 +91,8 @@ void UnzipCommand(HWND dialog) {
     frontEnd.bytesDone = 0;
     frontEnd.bytesReported = 0;
     engine.filesExtracted = 0;
+    engine.filesSkipped = 0;
+    ClearSkippedMembers();
     int code = RunExtraction();
     RestoreStatusLine(dialog);
     if (code != 0) {

@@ -34,6 +34,7 @@ struct RunResult {
   int code;
   std::string error;
   std::string tree;
+  std::vector<std::string> skipped;  // as the harness records them
 };
 
 RunResult Extract(const ScratchDir& dir, const std::string& archive, const std::string& folder = "out") {
@@ -42,7 +43,8 @@ RunResult Extract(const ScratchDir& dir, const std::string& archive, const std::
   StartEngine(path);
   strcpy(engine.targetFolder, (dir.Join(folder)).c_str());
   int code = RunExtractionRecorded();
-  RunResult run{code, engineRecord.error, ListTree(dir.Join(folder))};
+  RunResult run{code, engineRecord.error, ListTree(dir.Join(folder)), engineRecord.skipped};
+  EXPECT_EQ(engine.filesSkipped, run.skipped.size());
   StopEngine();
   return run;
 }
@@ -266,6 +268,9 @@ TEST(Walker, HostileNamesAreSkippedWithTheirData) {
   RunResult run = Extract(dir, zip.Finish(), "deep/out");
   ASSERT_EQ(run.code, 0) << run.error;
   EXPECT_EQ(run.tree, "..a/\n..a/b..c\nC:/\nC:/drive\nabs/\nabs/name\n");
+  std::vector<std::string> named;
+  for (const char* name : hostile) named.push_back(std::string("outside ") + name);
+  EXPECT_EQ(run.skipped, named);
   EXPECT_FALSE(FileExists(dir.Join("deep/x")));
   EXPECT_FALSE(FileExists(dir.Join("x")));
 }
@@ -289,6 +294,8 @@ TEST(Walker, NamesLongerThanTheBufferAreSkippedAndTheWalkStaysInStep) {
   std::filesystem::current_path(dir.path());
   StartEngine(path);
   EXPECT_EQ(RunExtractionRecorded(), 0) << engineRecord.error;
+  // Each is named by as much of it as the buffer holds.
+  EXPECT_EQ(engineRecord.skipped, (std::vector<std::string>{"too long " + name261, "too long " + name5000.substr(0, 261)}));
   StopEngine();
   StartEngine(dir.Join("fits.zip"));
   EXPECT_EQ(RunExtractionRecorded(), 0) << engineRecord.error;
