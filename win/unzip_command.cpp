@@ -1,6 +1,6 @@
 // The Unzip command: read the folder and the options, run the extraction
 // with the meter and the status line, report the result, and run the
-// command of the archive when done.
+// command of the archive when done. Each command sets the program's status.
 #include <cstring>
 
 #include "engine/engine.h"
@@ -84,6 +84,7 @@ void UnzipCommand(HWND dialog) {
   GetDlgItemText(dialog, IDC_FOLDER, engine.targetFolder, MEMBER_NAME_MAX);
   AnsiToOem(engine.targetFolder, engine.targetFolder);
   if (engine.targetFolder[0] == '\0') {
+    frontEnd.exitStatus = 1;
     MessageBox(dialog, MessageText(MSG_NO_FOLDER), PRODUCT_TITLE, MB_OK | MB_ICONHAND);
   } else {
     SetDlgItemText(dialog, IDC_STATUS, "");
@@ -94,6 +95,7 @@ void UnzipCommand(HWND dialog) {
     engine.filesSkipped = 0;
     ClearSkippedMembers();
     int code = RunExtraction();
+    frontEnd.exitStatus = code != 0 || engine.filesSkipped > 0 ? 1 : 0;
     RestoreStatusLine(dialog);
     if (code != 0) {
       SetDlgItemText(dialog, IDC_STATUS, MessageText(MSG_UNZIP_ABORTED));

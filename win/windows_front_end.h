@@ -43,6 +43,9 @@ struct WindowFrontEnd {
   bool onWindows395;
   char skippedList[SKIPPED_LIST_SIZE];  // a line for each member the run left out
   bool skippedListCut;    // more were left out than the list holds
+  // The process's status: 0 until an Unzip command, then 0 when its run
+  // wrote every member and 1 when it did not (or did not run).
+  uint8_t exitStatus;
 };
 
 extern WindowFrontEnd frontEnd;

@@ -109,6 +109,7 @@ TEST_F(UnzipRun, MembersLeftOutAreCountedAndNamedInTheResultAndFailTheRun) {
     ASSERT_TRUE(boxes[i].dialog);
     EXPECT_EQ(boxes[i].dialog->status, result);
   }
+  EXPECT_EQ(frontEnd.exitStatus, 1);
 }
 
 TEST_F(UnzipRun, AListOfMembersLeftOutTooLongForItsBoxEndsInDots) {
@@ -218,6 +219,7 @@ TEST_P(InUse, TheProgramsOwnFileIsSkippedUnderWindows310And395) {
   if (c.asked && !cancelled) {
     ExpectBox(1, std::string(status) + "\n\nFile " + own + " is in use by the system.  Skipping ...", MB_OK);
   }
+  EXPECT_EQ(frontEnd.exitStatus, c.asked ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, InUse,
