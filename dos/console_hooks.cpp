@@ -20,6 +20,7 @@ static const char* ConsoleText(EngineText which) {
     case TEXT_WRITE_ERROR: return DosMessageText(DOS_MSG_WRITE_ERROR);
     case TEXT_READ_ERROR: return DosMessageText(DOS_MSG_READ_ERROR);
     case TEXT_SEEK_ERROR: return DosMessageText(DOS_MSG_SEEK_ERROR);
+    case TEXT_ARCHIVE_DAMAGED: return DosMessageText(DOS_MSG_END_RECORD);
   }
   return "";
 }

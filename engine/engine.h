@@ -66,6 +66,7 @@ struct EngineState {
   char runCommand[RUN_COMMAND_SIZE];
   char* startupText;
   uint32_t zipStart;
+  uint32_t archiveEnd;  // the length of selfFile; set by RunExtraction
 
   // The record being walked.
   LocalHeader localHeader;
@@ -104,8 +105,9 @@ enum EngineText {
   TEXT_INVALID_HEADER,
   TEXT_CANT_CREATE_FOLDER, // folder
   TEXT_WRITE_ERROR,        // name
-  TEXT_READ_ERROR,         // the program's own path
+  TEXT_READ_ERROR,         // the program's own path; also a skip past the end
   TEXT_SEEK_ERROR,
+  TEXT_ARCHIVE_DAMAGED,    // "ZIP is damaged or has been changed since it was created"
 };
 
 // Why a member is not written while the rest of the archive still is.
@@ -153,6 +155,9 @@ void ReadLocalEntry(void);
 void SkipCentralEntry(void);
 void ReadEndRecord(void);
 void ReadEntryName(uint16_t length, char* buffer);
+// Passes over `count` bytes of the archive; a count that would pass the end
+// of the file is reported as the read behind it would be (TEXT_READ_ERROR).
+void SkipForward(uint32_t count);
 
 bool PrepareTarget(void);
 // Counts and names a member that is not written; returns false, which is

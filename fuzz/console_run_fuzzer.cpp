@@ -11,8 +11,11 @@
 //
 // Checked: the run ends with status 0, or with status 1 after a message of
 // the program and the empty lines behind it, or after a line naming a member
-// it left out; every file or folder that it creates, or opens for writing,
-// lies inside the folder; nothing appears beside it.
+// it left out; the walk never reads a byte of its own file twice (each read
+// starts at or behind the end of the one before); every file or folder that
+// it creates, or opens for writing, lies inside the folder; nothing appears
+// beside it. A run that does not end is a finding too, by libFuzzer's
+// -timeout.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +43,7 @@ std::string outFolder, cwdFolder, containerPath, fuzzerFolder;
 Bytes stubStart, settingsBlock;
 size_t recordOffset;
 SfxHeader pristineTemplate;
+DWORD readEnd;  // where the walk's last read of its own file ended
 
 void MustBeInside(const char* what, LPCSTR dosPath) {
   std::string host;
@@ -115,6 +119,7 @@ void ResetProgramState(void) {
   memcpy(&headerTemplate, &pristineTemplate, sizeof headerTemplate);
   progressTotal = 0;
   consoleText.clear();
+  readEnd = 0;
 }
 
 // What the process's end would have released.
@@ -134,6 +139,17 @@ void ReleaseProgramState(void) {
 }
 
 int AnswerYes(void) { return 'y'; }
+
+UINT ReadOnlyForward(HFILE file, void* buffer, UINT count) {
+  if (file != engine.selfFile) return _lread(file, buffer, count);
+  DWORD at = _llseek(file, 0, FILE_CURRENT);
+  if (at < readEnd) {
+    Finding("the walk read its own file at " + std::to_string(at) + " after reading up to " + std::to_string(readEnd));
+  }
+  UINT got = _lread(file, buffer, count);
+  if (got != (UINT)HFILE_ERROR) readEnd = at + got;
+  return got;
+}
 
 WORD KeepConsoleText(HFILE handle, const void* buffer, WORD count, WORD* written) {
   if (handle != DOS_STDOUT) return DosWrite(handle, buffer, count, written);
@@ -163,7 +179,7 @@ extern "C" {
 
 int LLVMFuzzerInitialize(int* argc, char*** argv) {
   PlatformStart(*argc, *argv);
-  dosSeam = DosSeam{KeepConsoleText, OpenInside, CreateInside, MakeDirInside, AnswerYes, EndRun};
+  dosSeam = DosSeam{KeepConsoleText, OpenInside, CreateInside, MakeDirInside, AnswerYes, EndRun, ReadOnlyForward};
   (void)RunningHeader();  // keeps this program's own header record in its image
   const char* stub = getenv("PACKLY_FUZZ_STUB");
   std::string error;

@@ -379,6 +379,29 @@ class WindowRun(unittest.TestCase):
         self.assertEqual(sorted(file_tree(folder)), ["first.txt", "last.txt"])
         self.assertFalse(os.path.exists(self.ws / "up.txt"))
 
+    def test_a_size_that_would_send_the_walk_round_ends_the_run(self):
+        zip_path = simple_zip(self.ws, [("first.txt", b"first"), ("../x.txt", b"x"), ("dir/", b""),
+                                        ("last.txt", b"last")])
+        sfx = build(zip_path, self.ws / "setup")
+        with open(sfx, "rb") as f:
+            data = f.read()
+        start = self.zip_start(bytearray(data))
+        headers = [i for i in range(start, len(data)) if data.startswith(b"PK\x03\x04", i)]
+        # Columns: which local header; the size written into it.
+        cases = [(1, 0xFFFFFFE0), (2, (start - (headers[2] + 30 + 4)) & 0xFFFFFFFF), (1, 0x80000000)]
+        reading = "Error reading %s.  Possible cause: bad disk or file transfer error." % self.dos("setup")
+        for which, size in cases:
+            with self.subTest(header=which, size=hex(size)):
+                shutil.rmtree(self.ws / "out", ignore_errors=True)
+                changed = bytearray(data)
+                struct.pack_into("<I", changed, headers[which] + 18, size)
+                with open(sfx, "wb") as f:
+                    f.write(changed)
+                status, boxes, _snaps = self.run_sfx(sfx, ["-AUTO", self.ws / "out"])
+                self.assertEqual(status, 1)
+                self.assertEqual([box["text"] for box in boxes], [reading])
+                self.assertEqual(sorted(file_tree(self.ws / "out")), ["first.txt"])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -24,6 +24,7 @@ static const char* TestText(EngineText which) {
     case TEXT_WRITE_ERROR: return "write %s";
     case TEXT_READ_ERROR: return "read %s";
     case TEXT_SEEK_ERROR: return "seek";
+    case TEXT_ARCHIVE_DAMAGED: return "damaged";
   }
   return "";
 }
