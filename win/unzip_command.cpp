@@ -24,14 +24,22 @@ static void ShowMeterInPlaceOfStatus(HWND dialog, HWND meter) {
   ShowWindow(meter, SW_SHOW);
 }
 
+static MeterSetting ReadMeterSetting(void) {
+  const char* value = EnvironmentValue("PACKLY_SFX_METER=");
+  if (value && strcmp(value, "show") == 0) return METER_SHOWN;
+  if (value && strcmp(value, "hide") == 0) return METER_HIDDEN;
+  return METER_AS_TIMED;
+}
+
 static void ResetMeter(HWND dialog) {
   frontEnd.meterVisible = 0;
+  frontEnd.meterSetting = ReadMeterSetting();
   HWND meter = GetDlgItem(dialog, IDC_METER);
   if (!meter) return;
   SendMessage(meter, MTR_SETPOS, 0, 0);
   SendMessage(meter, MTR_SETRANGE, 100, 0);
-  meterTimer = SetTimer(dialog, 0, 500, nullptr);
-  if (meterTimer == 0) ShowMeterInPlaceOfStatus(dialog, meter);
+  meterTimer = frontEnd.meterSetting == METER_SHOWN ? 0 : SetTimer(dialog, 0, 500, nullptr);
+  if (meterTimer == 0 && frontEnd.meterSetting != METER_HIDDEN) ShowMeterInPlaceOfStatus(dialog, meter);
 }
 
 static void RestoreStatusLine(HWND dialog) {
@@ -118,7 +126,7 @@ void MeterTimerTick(HWND dialog) {
   // be over: the meter would only flash, so the status line goes on naming
   // the members.
   HWND meter = GetDlgItem(dialog, IDC_METER);
-  if (meter && frontEnd.bytesDone < frontEnd.totalSize / 3) {
+  if (meter && frontEnd.meterSetting != METER_HIDDEN && frontEnd.bytesDone < frontEnd.totalSize / 3) {
     ShowMeterInPlaceOfStatus(dialog, meter);
     InvalidateRect(meter, nullptr, FALSE);
   }

@@ -7,7 +7,8 @@
 //   fatal_error.cpp       FatalError, InstallWindowHooks (the engine's hooks)
 //   ctl3d.cpp             Setup3dControls, ctl3dRegistered
 //   main_dialog.cpp       MainDialogProc: initialisation, commands, timer tick; runLabel
-//   unzip_command.cpp     UnzipCommand, MeterTimerTick, meterTimer
+//   environment.cpp       EnvironmentValue
+//   unzip_command.cpp     UnzipCommand, MeterTimerTick, meterTimer, the meter setting
 //   skipped_members.cpp   NoteSkippedMember, ClearSkippedMembers: the result's list
 //   member_questions.cpp  CheckInUse, ConfirmOverwrite, CreateOutputFile
 //   status.cpp            ShowUnzippingStatus, FormatStatusText, CountMeterProgress
@@ -28,6 +29,10 @@
 #define PRODUCT_TITLE "Packly Self-Extractor"
 #define SKIPPED_LIST_SIZE 1000
 
+// What PACKLY_SFX_METER asks of the meter, for measurement: shown at once,
+// as when the platform refuses the run's timer, or never shown.
+enum MeterSetting { METER_AS_TIMED, METER_SHOWN, METER_HIDDEN };
+
 // The dialog program's own state beside the engine's: one instance, alive
 // for the whole run of the program.
 struct WindowFrontEnd {
@@ -41,6 +46,7 @@ struct WindowFrontEnd {
   uint16_t optionFlags;   // the header record's option bits
   bool onWindows310;
   bool onWindows395;
+  MeterSetting meterSetting;  // read at the start of each run
   char skippedList[SKIPPED_LIST_SIZE];  // a line for each member the run left out
   bool skippedListCut;    // more were left out than the list holds
   // The process's status: 0 until an Unzip command, then 0 when its run
@@ -116,6 +122,9 @@ BOOL CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 void UnzipCommand(HWND dialog);
 void MeterTimerTick(HWND dialog);
 int ChangeToFolder(const char* path);
+// The value of the first environment string that begins with `entry` (a
+// name and '='), or null.
+const char* EnvironmentValue(const char* entry);
 void ClearSkippedMembers(void);
 void NoteSkippedMember(SkipReason why);
 

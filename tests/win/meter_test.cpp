@@ -62,6 +62,42 @@ INSTANTIATE_TEST_SUITE_P(Totals, MeterTick,
                                            TickCase{3 * 4096 + 2, 500, false}, TickCase{3 * 4096 + 3, 500, true},
                                            TickCase{0, 500, false}));
 
+// Columns: PACKLY_SFX_METER (null: unset); how far the clock moves on while
+// the overwrite question is open; whether the meter is then shown. The
+// total is large, so that as the timer decides the tick shows the meter.
+struct SettingCase {
+  const char* setting;
+  DWORD advance;
+  bool shown;
+};
+
+class MeterForMeasurement : public DialogTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(MeterForMeasurement, ShowsOrHidesTheMeterForMeasurement) {
+  const SettingCase& c = GetParam();
+  ScopedEnv setting("PACKLY_SFX_METER", c.setting);
+  std::string out = dir.Join("out");
+  SetTargetFolder(out);
+  ZipWriter zip;
+  zip.Add(StoredMember("exists.txt", "new"));
+  UseArchive(zip.Finish(), 100000);
+  mkdir(out.c_str(), 0755);
+  WriteFile(out + "/exists.txt", "old");
+  dialogSteps.push_back([](HWND d) { PostMessage(d, WM_COMMAND, IDOK, 0); });
+  boxSteps = {AdvanceClock(c.advance), Press(IDYES)};
+  RunDialog();
+  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_TRUE(boxes[0].dialog);
+  EXPECT_EQ(boxes[0].dialog->meterVisible, c.shown);
+  EXPECT_EQ(boxes[0].dialog->statusVisible, !c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, MeterForMeasurement,
+                         ::testing::Values(SettingCase{"show", 0, true}, SettingCase{"hide", 500, false},
+                                           SettingCase{"hide", 0, false}, SettingCase{nullptr, 0, false},
+                                           SettingCase{nullptr, 500, true}, SettingCase{"Show", 0, false},
+                                           SettingCase{"", 500, true}));
+
 // Columns: how far the clock moves on at the first question (before any
 // output); the meter's position at the second, after 171,072 bytes (83 full
 // blocks, 169,984 bytes counted) of a 300,000-byte total, of which 131,072
