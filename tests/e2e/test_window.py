@@ -403,5 +403,51 @@ class WindowRun(unittest.TestCase):
                 self.assertEqual(sorted(file_tree(self.ws / "out")), ["first.txt"])
 
 
+class HeadlessSettings(unittest.TestCase):
+    """A script's mistake in the headless mode's settings ends the process
+    with status 2 and a line that names it, before anything is answered."""
+
+    def setUp(self):
+        self.ws = Workspace()
+        for folder in ("win", "temp", "xdg"):
+            os.makedirs(self.ws / folder)
+        self.sfx = build(simple_zip(self.ws, [("a.txt", b"new")]), self.ws / "setup")
+        write_files(self.ws / "out", {"a.txt": b"old"})
+
+    def tearDown(self):
+        self.ws.close()
+
+    def run_headless(self, answers=None, snapshots=None):
+        result = subprocess.run([self.sfx, "-AUTO", self.ws / "out"], capture_output=True, timeout=300,
+                                stdin=subprocess.DEVNULL, env=window_env(self.ws, answers, snapshots))
+        return result.returncode, result.stderr.decode("utf-8")
+
+    def test_an_answer_that_is_no_answer(self):
+        for answers in ("yse", "yes,maybe", "ok,,nope"):
+            with self.subTest(answers):
+                word = [w for w in answers.split(",") if w not in ("", "ok", "yes")][0]
+                status, stderr = self.run_headless(answers)
+                self.assertEqual(status, 2)
+                self.assertEqual(stderr, 'packly-sfx: PACKLY_SFX_ANSWERS: "%s" is no answer (ok, cancel, yes or no)\n'
+                                 % word)
+                with open(self.ws / "out/a.txt", "rb") as f:
+                    self.assertEqual(f.read(), b"old")
+        # Letter case and blanks around a word do not matter.
+        status, stderr = self.run_headless(" YES ")
+        self.assertEqual(status, 0, stderr)
+        with open(self.ws / "out/a.txt", "rb") as f:
+            self.assertEqual(f.read(), b"new")
+
+    def test_a_snapshot_folder_is_made_and_one_that_cannot_be_is_an_error(self):
+        status, stderr = self.run_headless("no", self.ws / "new/snaps")
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(sorted(os.listdir(self.ws / "new/snaps")), ["001-messagebox.png", "002-dialog-end.png"])
+        write_files(self.ws.path, {"blocker": b"a file where the folder should be"})
+        status, stderr = self.run_headless("no", self.ws / "blocker/snaps")
+        self.assertEqual(status, 2)
+        self.assertEqual(stderr, "packly-sfx: PACKLY_SFX_SNAPSHOT_DIR: cannot make the folder %s\n"
+                         % (self.ws / "blocker/snaps"))
+
+
 if __name__ == "__main__":
     unittest.main()
