@@ -22,18 +22,21 @@ uint32_t ScreenAt(int x, int y) {
 }
 
 // Columns: the header's total size; how far the clock moves on while the
-// overwrite question is open; whether the meter is then shown. Before the
-// question 4,096 bytes (two full output blocks) have been counted.
+// overwrite question is open; PACKLY_SFX_METER (null: unset); whether the
+// meter is then shown. Before the question 4,096 bytes (two full output
+// blocks) have been counted.
 struct TickCase {
   uint32_t total;
   DWORD advance;
+  const char* setting;
   bool shown;
 };
 
 class MeterTick : public DialogTest, public ::testing::WithParamInterface<TickCase> {};
 
-TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDone) {
+TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDoneOrAsMeasurementAsks) {
   const TickCase& c = GetParam();
+  ScopedEnv setting("PACKLY_SFX_METER", c.setting);
   std::string out = dir.Join("out");
   SetTargetFolder(out);
   ZipWriter zip;
@@ -49,7 +52,9 @@ TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDone) {
   ASSERT_TRUE(boxes[0].dialog);
   EXPECT_EQ(boxes[0].dialog->meterVisible, c.shown);
   EXPECT_EQ(boxes[0].dialog->statusVisible, !c.shown);
-  EXPECT_EQ(boxes[0].dialog->status, "Unzipping big.bin");
+  // The status line names the member only while the meter is hidden.
+  bool shownAtOnce = c.setting && strcmp(c.setting, "show") == 0;
+  EXPECT_EQ(boxes[0].dialog->status, shownAtOnce ? "" : "Unzipping big.bin");
   EXPECT_EQ(frontEnd.meterVisible != 0, c.shown);
   ASSERT_EQ(afterUnzip.size(), 1u);
   EXPECT_FALSE(afterUnzip[0].meterVisible);
@@ -58,45 +63,13 @@ TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Totals, MeterTick,
-                         ::testing::Values(TickCase{100000, 500, true}, TickCase{100000, 499, false},
-                                           TickCase{3 * 4096 + 2, 500, false}, TickCase{3 * 4096 + 3, 500, true},
-                                           TickCase{0, 500, false}));
-
-// Columns: PACKLY_SFX_METER (null: unset); how far the clock moves on while
-// the overwrite question is open; whether the meter is then shown. The
-// total is large, so that as the timer decides the tick shows the meter.
-struct SettingCase {
-  const char* setting;
-  DWORD advance;
-  bool shown;
-};
-
-class MeterForMeasurement : public DialogTest, public ::testing::WithParamInterface<SettingCase> {};
-
-TEST_P(MeterForMeasurement, ShowsOrHidesTheMeterForMeasurement) {
-  const SettingCase& c = GetParam();
-  ScopedEnv setting("PACKLY_SFX_METER", c.setting);
-  std::string out = dir.Join("out");
-  SetTargetFolder(out);
-  ZipWriter zip;
-  zip.Add(StoredMember("exists.txt", "new"));
-  UseArchive(zip.Finish(), 100000);
-  mkdir(out.c_str(), 0755);
-  WriteFile(out + "/exists.txt", "old");
-  dialogSteps.push_back([](HWND d) { PostMessage(d, WM_COMMAND, IDOK, 0); });
-  boxSteps = {AdvanceClock(c.advance), Press(IDYES)};
-  RunDialog();
-  ASSERT_EQ(boxes.size(), 2u);
-  ASSERT_TRUE(boxes[0].dialog);
-  EXPECT_EQ(boxes[0].dialog->meterVisible, c.shown);
-  EXPECT_EQ(boxes[0].dialog->statusVisible, !c.shown);
-}
-
-INSTANTIATE_TEST_SUITE_P(Settings, MeterForMeasurement,
-                         ::testing::Values(SettingCase{"show", 0, true}, SettingCase{"hide", 500, false},
-                                           SettingCase{"hide", 0, false}, SettingCase{nullptr, 0, false},
-                                           SettingCase{nullptr, 500, true}, SettingCase{"Show", 0, false},
-                                           SettingCase{"", 500, true}));
+                         ::testing::Values(TickCase{100000, 500, nullptr, true}, TickCase{100000, 499, nullptr, false},
+                                           TickCase{3 * 4096 + 2, 500, nullptr, false},
+                                           TickCase{3 * 4096 + 3, 500, nullptr, true}, TickCase{0, 500, nullptr, false},
+                                           // show: at once, as if the timer were refused; hide: never.
+                                           TickCase{100000, 0, "show", true}, TickCase{0, 0, "show", true},
+                                           TickCase{100000, 500, "hide", false}, TickCase{100000, 0, "hide", false},
+                                           TickCase{100000, 0, "Show", false}, TickCase{100000, 500, "", true}));
 
 // Columns: how far the clock moves on at the first question (before any
 // output); the meter's position at the second, after 171,072 bytes (83 full
