@@ -57,9 +57,9 @@ int RunExtraction(void) {
     return code;
   }
   if (engineHooks.runStarting) engineHooks.runStarting();
-  // A file whose end no 32-bit position reaches (or one that cannot say
-  // where it ends) is bounded by the farthest position: its reads still
-  // come up short where it really ends.
+  // A file whose end no 32-bit position reaches gets the seek's failure
+  // value, 0xFFFFFFFF, the farthest position there is: its reads still come
+  // up short where it really ends.
   engine.archiveEnd = _llseek(engine.selfFile, 0, FILE_END);
   if (!SeekArchive(engine.zipStart)) ReportEngineError(TEXT_SEEK_ERROR);
   WalkArchive();
