@@ -28,10 +28,18 @@ static void SetTitleAndIntro(HWND dialog) {
   if (frontEnd.optionFlags & SFXF_SETUP_CAPTION) SetWindowText(dialog, MessageText(MSG_SETUP));
 }
 
+// The value of the first environment string that begins with "TEMP=". The
+// environment is OEM and the folder field shows ANSI, so it is converted like
+// the folder from the settings.
 static void TakeTempFromEnvironment(void) {
-  const char* temp = EnvironmentValue(MessageText(MSG_TEMP_ENTRY));
-  // A value too long for the folder buffer is passed over like an empty one.
-  if (temp && strlen(temp) < PATH_BUFFER_SIZE - 1) strcpy(engine.targetFolder, temp);
+  const char* temp = MessageText(MSG_TEMP_ENTRY);
+  for (const char* entry = GetDOSEnvironment(); *entry; entry += strlen(entry) + 1) {
+    if (CompareBytes(entry, temp, 5) != 0) continue;
+    // A value too long for the folder buffer is passed over like an empty one.
+    if (strlen(entry + 5) < PATH_BUFFER_SIZE - 1) strcpy(engine.targetFolder, entry + 5);
+    OemToAnsi(engine.targetFolder, engine.targetFolder);
+    return;
+  }
 }
 
 static void ChooseFolder(HWND dialog) {

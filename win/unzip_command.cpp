@@ -1,6 +1,7 @@
 // The Unzip command: read the folder and the options, run the extraction
 // with the meter and the status line, report the result, and run the
 // command of the archive when done. Each command sets the program's status.
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/engine.h"
@@ -24,8 +25,10 @@ static void ShowMeterInPlaceOfStatus(HWND dialog, HWND meter) {
   ShowWindow(meter, SW_SHOW);
 }
 
+// A setting of the host for measuring the dialog, not of the program's own
+// environment: read from the host, it hands no text out to the program.
 static MeterSetting ReadMeterSetting(void) {
-  const char* value = EnvironmentValue("PACKLY_SFX_METER=");
+  const char* value = getenv("PACKLY_SFX_METER");
   if (value && strcmp(value, "show") == 0) return METER_SHOWN;
   if (value && strcmp(value, "hide") == 0) return METER_HIDDEN;
   return METER_AS_TIMED;

@@ -7,7 +7,6 @@
 //   fatal_error.cpp       FatalError, InstallWindowHooks (the engine's hooks)
 //   ctl3d.cpp             Setup3dControls, ctl3dRegistered
 //   main_dialog.cpp       MainDialogProc: initialisation, commands, timer tick; runLabel
-//   environment.cpp       EnvironmentValue
 //   unzip_command.cpp     UnzipCommand, MeterTimerTick, meterTimer, the meter setting
 //   skipped_members.cpp   NoteSkippedMember, ClearSkippedMembers: the result's list
 //   member_questions.cpp  CheckInUse, ConfirmOverwrite, CreateOutputFile
@@ -122,9 +121,6 @@ BOOL CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 void UnzipCommand(HWND dialog);
 void MeterTimerTick(HWND dialog);
 int ChangeToFolder(const char* path);
-// The value of the first environment string that begins with `entry` (a
-// name and '='), or null.
-const char* EnvironmentValue(const char* entry);
 void ClearSkippedMembers(void);
 void NoteSkippedMember(SkipReason why);
 

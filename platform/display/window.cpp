@@ -13,14 +13,15 @@
 
 namespace {
 
-// The desktop's text is UTF-8; the program's is ANSI. A character that code
-// page 1252 lacks becomes its nearest equivalent or '_', as on the host path.
+// The desktop's text is UTF-8; the program's is ANSI. What the user types or
+// pastes may become a name, which must reach the host as it was typed: a
+// character that code page 1252 lacks is not taken (typed, it is dropped; in
+// a paste, nothing is pasted), never turned into a look-alike.
 std::string ToUtf8(const std::string& ansi) { return CodePageToUtf8(ansi, CodePage::Ansi1252); }
 
 std::string ToAnsi(const char* utf8) {
   std::string ansi;
-  Utf8ToCodePage(utf8, CodePage::Ansi1252, &ansi);
-  return ansi;
+  return Utf8ToCodePage(utf8, CodePage::Ansi1252, &ansi, true) ? ansi : std::string();
 }
 
 bool HasDesktop() {
@@ -222,7 +223,9 @@ class WindowDisplay : public DisplayBackend {
   }
 
   void TranslateText(const char* utf8) {
-    for (char c : ToAnsi(utf8)) {
+    std::string typed;
+    for (const std::string& character : Utf8Characters(utf8)) typed += ToAnsi(character.c_str());
+    for (char c : typed) {
       InputEvent event{};
       event.kind = InputKind::Text;
       event.ansiChar = c;

@@ -22,6 +22,7 @@ WORD DosOpen(LPCSTR path, BYTE mode, HFILE* handle) {
   HostAccess access = accessBits == DOS_OPEN_READ ? HostAccess::Read
                       : accessBits == DOS_OPEN_WRITE ? HostAccess::Write
                                                      : HostAccess::ReadWrite;
+  if (access == HostAccess::Read && HostPathIsSelf(path, CodePage::Oem437)) return HostOpenSelf(handle);
   return HostOpenFile(hostPath, access, handle);
 }
 

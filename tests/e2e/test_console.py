@@ -166,11 +166,12 @@ class ConsoleExtraction(unittest.TestCase):
     def test_answers_other_than_yes_write_nothing(self):
         zip_path = info_zip(self.ws, "a.zip")
         sfx = build(zip_path, self.ws / "setup")
-        for answer in [b"n", b"N", b"\n", b"\x1b", b"1", b""]:
+        # answer, the echo the terminal shows (Escape as the glyph a DOS screen draws)
+        for answer, echo in [(b"n", "n"), (b"N", "N"), (b"\n", ""), (b"\x1b", "\u2190"), (b"1", "1"), (b"", "")]:
             with self.subTest(answer=answer):
                 status, text = run_sfx(sfx, answer=answer, args=[self.ws / "out"])
                 self.assertEqual(status, 0)
-                self.assertTrue(text.endswith("Unzip files? [Y|N] " + answer.decode().strip("\n") + "\n")
+                self.assertTrue(text.endswith("Unzip files? [Y|N] " + echo + "\n")
                                 or answer in (b"\n", b""), repr(text))
                 self.assertFalse(os.path.exists(self.ws / "out"))
         status, _ = run_sfx(sfx, answer=b"Y", args=[self.ws / "out"])

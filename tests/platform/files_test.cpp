@@ -121,6 +121,22 @@ TEST_F(Files, CreateEmptiesAndRefusesFoldersAndReadOnlyFiles) {
   EXPECT_EQ(0, DosClose(handle));
 }
 
+// A pipe or a device is never opened for writing, by either route: the call
+// fails at once instead of waiting for a reader or handing the bytes on.
+TEST_F(Files, OnlyRegularFilesAreOpenedForWriting) {
+  ASSERT_EQ(0, mkfifo(dir.Join("pipe").c_str(), 0666));
+  for (const char* name : {"pipe", "/dev/null"}) {
+    HFILE handle = 0;
+    EXPECT_EQ(HFILE_ERROR, _lcreat(name, 0)) << name;
+    EXPECT_EQ(HFILE_ERROR, _lopen(name, OF_WRITE)) << name;
+    EXPECT_EQ(DOS_ERROR_ACCESS_DENIED, DosCreate(name, 0, &handle)) << name;
+    EXPECT_EQ(DOS_ERROR_ACCESS_DENIED, DosOpen(name, DOS_OPEN_READWRITE, &handle)) << name;
+  }
+  struct stat info;
+  ASSERT_EQ(0, stat(dir.Join("pipe").c_str(), &info));
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 TEST_F(Files, FailuresGiveDosErrors) {
   HFILE handle = 0;
   EXPECT_EQ(DOS_ERROR_FILE_NOT_FOUND, DosOpen("missing.txt", DOS_OPEN_READ, &handle));
