@@ -112,7 +112,7 @@ enum EngineText {
 
 // Why a member is not written while the rest of the archive still is.
 enum SkipReason {
-  SKIP_NAME_TOO_LONG,   // the name or the target path does not fit
+  SKIP_NAME_TOO_LONG,   // the name or the target path does not fit, or the host cannot hold it
   SKIP_OUTSIDE_FOLDER,  // a ".." component, or a name that leaves the current folder
   SKIP_IN_USE,          // the system has the file loaded
 };
@@ -135,7 +135,8 @@ struct EngineHooks {
   bool (*pollForAbort)(void);             // true: the user asked to abort
   void (*memberDone)(void);               // after ExtractMember returns
   // A member is not written; engine.memberName names it, as the archive has
-  // it or, for SKIP_IN_USE, as its target path.
+  // it or, once the target path is made (the file in use, a name the host
+  // cannot hold), as that path.
   void (*memberSkipped)(SkipReason why);
 };
 

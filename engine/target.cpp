@@ -49,7 +49,7 @@ bool PrefixTargetFolder(void) {
   for (char* p = name; *p; p++) {
     if (*p == '/') *p = '\\';
   }
-  HostUnzipTarget(name, folderLength);
+  if (!HostUnzipTarget(name, folderLength)) return SkipMember(SKIP_NAME_TOO_LONG);
   return true;
 }
 

@@ -229,6 +229,25 @@ class MembersLeftOut(unittest.TestCase):
         self.assertEqual(sorted(file_tree(folder)), ["first.txt", "last.txt"])
         self.assertEqual(sorted(os.listdir(self.ws.path)), sorted(["f" * 200, "left.zip", "setup"]))
 
+    def test_a_name_the_host_cannot_hold_is_left_out(self):
+        # 90 characters of code page 437, each three bytes as the host spells
+        # them: a file name of 270 bytes, where the host holds 255.
+        shade = "\u2591" * 90
+        zip_path = self.ws / "shade.zip"
+        with zipfile.ZipFile(zip_path, "w") as z:
+            for name in ("first.txt", "s" * 90, "last.txt"):
+                z.writestr(name, b"member\n")
+        with open(zip_path, "rb") as f:
+            data = f.read().replace(b"s" * 90, shade.encode("cp437"))
+        with open(zip_path, "wb") as f:
+            f.write(data)
+        status, text = run_sfx(build(zip_path, self.ws / "setup"), args=[self.ws / "out"])
+        self.assertEqual(status, 1, text)
+        self.assertEqual(text.split("Unzip files? [Y|N] y\n")[1],
+                         "Unzipping first.txt\nSkipped %s\\%s: name or path too long\nUnzipping last.txt\n"
+                         % ((self.ws / "out").replace("/", "\\"), shade))
+        self.assertEqual(sorted(file_tree(self.ws / "out")), ["first.txt", "last.txt"])
+
 
 class ConsoleFailures(unittest.TestCase):
     def setUp(self):

@@ -20,6 +20,9 @@ const std::string kLong262 = kLong261 + "g";
 
 const char kOutside[] = "name leads outside the folder";
 const char kTooLong[] = "name or path too long";
+// The same text for a name the host cannot hold, which is named by its
+// target path: that is where the host meets it.
+const char kHostTooLong[] = "name or path too long";
 
 // Columns: what the name is, its bytes, how the folder is given, where the
 // member lands below the folder ("" = skipped with its data), why it is
@@ -56,6 +59,9 @@ const HostileName kNames[] = {
     {"261 characters, without a folder", kLong261, kCurrentFolder, kLong261, "", ""},
     {"262 characters, without a folder", kLong262, kCurrentFolder, "", kTooLong, ""},
     {"261 characters behind a folder", kLong261, kFolderArgument, "", kTooLong, ""},
+    {"a name of 255 bytes, without a folder", std::string(255, 'h'), kCurrentFolder, std::string(255, 'h'), "", ""},
+    {"a name of 256 bytes, more than the host holds", std::string(256, 'h'), kCurrentFolder, "", kHostTooLong, ""},
+    {"a folder name of 256 bytes", std::string(256, 'h') + "/x", kCurrentFolder, "", kHostTooLong, ""},
     {"NUL ending the name early", std::string("ok.txt\0/../../evil.txt", 23), kFolderArgument, "ok.txt", "", ""},
     {"NUL before a parent", std::string("a/\0../x", 7), kCurrentFolder, "", "", "Can't create output file: a\\"},
     {"NUL first", std::string("\0x.txt", 6), kFolderArgument, "", "", "Can't create output file: "},
@@ -100,6 +106,7 @@ TEST(HostileNames, StayInsideTheFolderAndInStep) {
     // A member left out is named on a line of its own and fails the run, which
     // still goes on to the next member.
     std::string shown = h.name.substr(0, std::min(h.name.find('\0'), (size_t)261));
+    if (h.skipped == kHostTooLong) shown = Dos(shown);
     std::string line = "\nSkipped " + shown + ": " + h.skipped + "\n";
     EXPECT_EQ(run.output.find(line) != std::string::npos, h.skipped[0] != '\0') << run.output;
     EXPECT_EQ(run.status, h.skipped[0] != '\0' ? 1 : 0) << run.output;
