@@ -87,6 +87,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       const char* text = (const char*)PlatformParamPointer(lParam);
       w->text = text ? text : "";
       if (HasCaption(*w)) InvalidateFrame(hwnd);
+      if (!w->parent) SyncHostWindow(hwnd);
       return TRUE;
     }
     case WM_GETTEXT:

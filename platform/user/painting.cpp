@@ -20,6 +20,7 @@ DisplayBackend* Display() {
   DisplayBackend* current = ActiveDisplay();
   if (current && DisplayGeneration() != seen) {
     seen = DisplayGeneration();
+    SyncAllHostWindows();
     InvalidateClient(DesktopHandle(), nullptr, true);
     InvalidateScreenArea(ScreenRect());
   }
@@ -66,6 +67,9 @@ void InvalidateVacated(const Window& w, const RECT& screen) {
       RECT local = Offset(screen, -client.left, -client.top);
       InvalidateClient(w.parent, &local, true);
     }
+  } else if (HasOwnPixels(w.handle)) {
+    // Nothing of the others was under it: only the desktop shows the place.
+    InvalidateClient(DesktopHandle(), &screen, true);
   } else {
     InvalidateScreenArea(screen);
   }
@@ -97,6 +101,8 @@ void InvalidateScreenArea(const RECT& screen) {
 void RepaintAbove(HWND hwnd, const RECT& screen) {
   if (RectEmpty(screen)) return;
   HWND top = TopLevelOf(hwnd);
+  // Drawing on a window's own pixels covers no other window.
+  if (HasOwnPixels(top)) return;
   for (HWND above : TopLevelWindows()) {
     if (above == top) break;
     InvalidateTopLevelPart(above, screen);
@@ -184,7 +190,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   w->hasUpdate = false;
   w->erase = false;
   w->update = MakeRect(0, 0, 0, 0);
-  HDC hdc = GdiCreateWindowDC(client.left, client.top, clip);
+  HDC hdc = GdiCreateWindowDC(client.left, client.top, clip, TopLevelOf(hwnd));
   *paint = PAINTSTRUCT{};
   paint->hdc = hdc;
   paint->rcPaint = RectEmpty(clip) ? MakeRect(0, 0, 0, 0) : Offset(clip, -client.left, -client.top);
@@ -205,17 +211,17 @@ HDC GetDC(HWND hwnd) {
   if (!w) return 0;
   RECT client = ClientScreenRect(*w);
   RECT clip = IsVisibleChain(hwnd) ? VisibleClientScreenRect(*w) : MakeRect(0, 0, 0, 0);
-  return GdiCreateWindowDC(client.left, client.top, clip);
+  return GdiCreateWindowDC(client.left, client.top, clip, TopLevelOf(hwnd));
 }
 
 HDC GetWindowDC(HWND hwnd) {
   Window* w = FindWindowRecord(hwnd);
   if (!w) return 0;
   RECT whole = WindowScreenRect(*w);
-  RECT clip = Intersect(whole, ScreenRect());
+  RECT clip = Intersect(whole, DrawableScreenRect(TopLevelOf(hwnd)));
   if (Window* p = FindWindowRecord(w->parent)) clip = Intersect(clip, VisibleClientScreenRect(*p));
   if (!IsVisibleChain(hwnd)) clip = MakeRect(0, 0, 0, 0);
-  return GdiCreateWindowDC(whole.left, whole.top, clip);
+  return GdiCreateWindowDC(whole.left, whole.top, clip, TopLevelOf(hwnd));
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc) {
