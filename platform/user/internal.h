@@ -65,6 +65,7 @@ RECT CaptionScreenRect(const Window& w);
 RECT SysMenuScreenRect(const Window& w);
 void TrackSystemMenu(HWND hwnd);
 void TrackCaptionDrag(HWND hwnd, LPARAM screenPoint);
+void TrackKeyboardMove(HWND hwnd);
 
 // Dialog manager.
 bool IsDialogWindow(HWND hwnd);
