@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win16.h"
 
@@ -127,6 +128,10 @@
 #define DT_EXTERNALLEADING 0x0200
 #define DT_CALCRECT 0x0400
 #define DT_NOPREFIX 0x0800
+// With DT_WORDBREAK, a word wider than the line breaks inside itself (after
+// a path separator or hyphen where one fits), as a multi-line edit control
+// breaks it, so that no text is cut.
+#define DT_EDITCONTROL 0x2000
 
 // ---- Raster operations (PatBlt) ----
 #define PATCOPY 0x00F00021L
@@ -346,6 +351,17 @@ BOOL PatBlt(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD 
 COLORREF GetSysColor(int index);
 // A brush of the system colour owned by GDI: never to be deleted.
 HBRUSH GdiSysColorBrush(int index);
+
+// ---- Text runs as drawn, for tests ----
+// Each run of characters drawn on one line (TextOut, ExtTextOut, DrawText):
+// its text, the screen rectangle of its cells and the clip it was drawn in.
+struct GdiTextRun {
+  std::string text;
+  RECT cells;
+  RECT clip;
+};
+// Appends every run drawn from now on to *runs; nullptr stops.
+void GdiRecordTextRuns(std::vector<GdiTextRun>* runs);
 
 // ---- Fonts: selection of the host face ----
 // Forces the built-in bitmap font for every font (tests; PACKLY_SFX_FONT=builtin

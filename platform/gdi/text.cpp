@@ -19,6 +19,11 @@ void DrawGlyph(Surface& surface, const Glyph& glyph, int penX, int baseline, uin
   }
 }
 
+std::vector<GdiTextRun>*& Recorded() {
+  static std::vector<GdiTextRun>* runs = nullptr;
+  return runs;
+}
+
 int ClampCount(LPCSTR text, int count) {
   if (text == nullptr || count <= 0) return 0;
   return count;
@@ -46,6 +51,11 @@ void DrawTextRun(Surface& surface, RealFont& font, int x, int top, const char* t
                  const int16_t* dx, const TextPaint& paint) {
   const FontMetrics& m = font.Metrics();
   int width = TextRunWidth(font, text, count, dx);
+  if (Recorded() != nullptr) {
+    RECT cells{static_cast<int16_t>(x), static_cast<int16_t>(top), static_cast<int16_t>(x + width),
+               static_cast<int16_t>(top + CellHeight(font))};
+    Recorded()->push_back(GdiTextRun{std::string(text, static_cast<size_t>(count)), cells, surface.clip});
+  }
   if (paint.opaque) {
     FillScreenRect(surface,
                    RECT{static_cast<int16_t>(x), static_cast<int16_t>(top), static_cast<int16_t>(x + width),
@@ -67,6 +77,8 @@ void DrawTextRun(Surface& surface, RealFont& font, int x, int top, const char* t
                    paint.textPixel);
   }
 }
+
+void GdiRecordTextRuns(std::vector<GdiTextRun>* runs) { Recorded() = runs; }
 
 TextPaint PaintOf(const DcObject& dc) {
   LOGFONT logFont;
