@@ -11,6 +11,8 @@
 
 #include "platform/host_path.h"
 #include "platform/kernel.h"
+#include "platform/kernel/desktop_association.h"
+#include "platform/kernel/desktop_entry.h"
 
 namespace {
 
@@ -68,6 +70,32 @@ UINT FindProgram(const std::string& ansiWord, std::string* program) {
       candidates.push_back(dir + "/" + host);
       start = end + 1;
     }
+  }
+  bool denied = false;
+  for (const std::string& candidate : candidates) {
+    Runnable result = Check(candidate);
+    if (result == Runnable::Yes) {
+      *program = candidate;
+      return 0;
+    }
+    denied = denied || result == Runnable::Denied;
+  }
+  return denied ? kAccessDenied : kFileNotFound;
+}
+
+// The program of a desktop entry's command (UTF-8): a path as it stands, a
+// bare name along PATH, as the desktop-entry rules look for it.
+UINT FindHostProgram(const std::string& name, std::string* program) {
+  std::vector<std::string> candidates;
+  const char* path = std::getenv("PATH");
+  if (name.find('/') != std::string::npos || path == nullptr) candidates.push_back(name);
+  for (size_t start = 0; path != nullptr && name.find('/') == std::string::npos;) {
+    std::string dirs = path;
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    if (end > start) candidates.push_back(dirs.substr(start, end - start) + "/" + name);
+    if (end == dirs.size()) break;
+    start = end + 1;
   }
   bool denied = false;
   for (const std::string& candidate : candidates) {
@@ -156,6 +184,18 @@ int Spawn(const std::string& program, std::vector<std::string>& args) {
   return n == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
+// A first word that names an installed desktop entry (the desktop's program
+// for zip, as GetProfileString gives it) runs that entry's command, the other
+// words being its files.
+bool DesktopEntryArguments(const std::vector<std::string>& words, std::vector<std::string>* command) {
+  std::string file = DesktopEntryFile(CodePageToUtf8(words[0], CodePage::Ansi1252));
+  DesktopEntry entry;
+  if (file.empty() || !ReadDesktopEntry(file, &entry)) return false;
+  std::vector<std::string> files;
+  for (size_t i = 1; i < words.size(); ++i) files.push_back(HostArgument(words[i]));
+  return DesktopEntryCommand(entry, files, command);
+}
+
 }  // namespace
 
 UINT WinExec(LPCSTR commandLine, UINT) {
@@ -164,10 +204,16 @@ UINT WinExec(LPCSTR commandLine, UINT) {
   std::vector<std::string> words = SplitCommandLine(commandLine);
   if (words.empty()) return kFileNotFound;
   std::string program;
-  UINT found = FindProgram(words[0], &program);
-  if (found != 0) return found;
-  std::vector<std::string> args{program};
-  for (size_t i = 1; i < words.size(); ++i) args.push_back(HostArgument(words[i]));
+  std::vector<std::string> args;
+  if (DesktopEntryArguments(words, &args)) {
+    UINT found = FindHostProgram(args[0], &program);
+    if (found != 0) return found;
+  } else {
+    UINT found = FindProgram(words[0], &program);
+    if (found != 0) return found;
+    args.push_back(program);
+    for (size_t i = 1; i < words.size(); ++i) args.push_back(HostArgument(words[i]));
+  }
   int error = Spawn(program, args);
   if (error != 0) return ResultForErrno(error);
   nextInstance = static_cast<UINT>(nextInstance >= 0xFFF0 ? 0x4000 : nextInstance + 0x10);
