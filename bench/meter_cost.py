@@ -11,6 +11,8 @@ made anew): a thousand times the archive's size, so that the tick finds the
 run in its first third and shows the meter, which is then repainted after
 every 64 KB of output; and 1, so that the tick finds it past its third and
 the status line names the members instead. The extraction is the same.
+Processor time is printed beside wall time, and the best of the runs: they
+stay steadier when other work shares the machine.
 
     bench/meter_cost.py [--runs N] [--megabytes M] [--work DIR]
 
@@ -81,23 +83,33 @@ def start_xvfb():
     return server, ":" + number.decode().strip()
 
 
+def timed(command, env, stdin=None):
+    """Wall time and the processor time the program used, in seconds."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, env=env, stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL)
+    if stdin:
+        child.stdin.write(stdin)
+        child.stdin.close()
+    _pid, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        raise SystemExit("%s ended with %d" % (command[0], child.returncode))
+    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime
+
+
 def timed_dialog(sfx, out, display):
     shutil.rmtree(out, ignore_errors=True)
     env = dict(os.environ, DISPLAY=display, PACKLY_SFX_UI="window")
     env.pop("WAYLAND_DISPLAY", None)
     env.pop("PACKLY_SFX_DISPLAY", None)
-    start = time.perf_counter()
-    subprocess.run([sfx, "-AUTO", out], env=env, check=True, stdout=subprocess.DEVNULL, timeout=600)
-    return time.perf_counter() - start
+    return timed([sfx, "-AUTO", out], env)
 
 
 def timed_console(sfx, out):
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    start = time.perf_counter()
-    subprocess.run([sfx, out], input=b"y", env=dict(os.environ, PACKLY_SFX_UI="console"), check=True,
-                   stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    return timed([sfx, out], dict(os.environ, PACKLY_SFX_UI="console"), stdin=b"y")
 
 
 def main():
@@ -119,10 +131,15 @@ def main():
             times["meter shown"].append(timed_dialog(meter, out, display))
             times["no meter"].append(timed_dialog(plain, out, display))
             times["console"].append(timed_console(sfx, out))
-        medians = {label: statistics.median(values) for label, values in times.items()}
-        for label, value in medians.items():
-            print("%-12s median %6.3f s  (%s)" % (label, value, ", ".join("%.3f" % v for v in times[label])))
-        print("meter shown / no meter: %.3f" % (medians["meter shown"] / medians["no meter"]))
+        wall = {label: statistics.median(v[0] for v in values) for label, values in times.items()}
+        cpu = {label: statistics.median(v[1] for v in values) for label, values in times.items()}
+        best = {label: min(v[1] for v in values) for label, values in times.items()}
+        for label in times:
+            print("%-12s median %6.3f s wall, %6.3f s processor, best %6.3f s processor  (wall: %s)" %
+                  (label, wall[label], cpu[label], best[label], ", ".join("%.3f" % v[0] for v in times[label])))
+        print("meter shown / no meter: %.3f wall, %.3f processor, %.3f best processor" %
+              (wall["meter shown"] / wall["no meter"], cpu["meter shown"] / cpu["no meter"],
+               best["meter shown"] / best["no meter"]))
     finally:
         if server is not None:
             server.terminate()

@@ -192,10 +192,21 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
     return nullptr;
   }
 
+  // The desktop's connection is read at most once a millisecond: a run
+  // polls after every block it writes, thousands of times a second, and each
+  // read is a call into the kernel. What SDL holds already is taken at once.
   bool NextInput(InputEvent* event) override {
     RefreshIfDue();
-    SDL_Event sdlEvent;
-    while (queue_.empty() && SDL_PollEvent(&sdlEvent)) Take(sdlEvent);
+    if (queue_.empty()) {
+      Uint32 now = SDL_GetTicks();
+      if (now != lastPump_) {
+        lastPump_ = now;
+        SDL_PumpEvents();
+      }
+      SDL_Event sdlEvent;
+      while (queue_.empty() && SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        Take(sdlEvent);
+    }
     return Pop(event);
   }
 
@@ -289,6 +300,7 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
   Uint32 start_ = 0;
   Uint32 refreshMs_ = 16;
   Uint32 lastRefresh_ = 0;
+  Uint32 lastPump_ = 0;
   unsigned refreshes_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/gdi/raster.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -126,13 +127,22 @@ void GdiFlush() {
   }
 }
 
+// The first row is filled by doubling what is already written, the others
+// are copies of it: block copies, where a plain loop writes a pixel at a time
+// (the meter fills its whole bar at every step).
 void FillScreenRect(Surface& surface, const RECT& r, uint32_t pixel) {
   RECT area = IntersectRects(r, surface.clip);
   if (RectEmpty(area)) return;
-  for (int y = area.top; y < area.bottom; ++y) {
-    uint32_t* row = &SurfacePixel(surface, area.left, y);
-    std::fill(row, row + (area.right - area.left), pixel);
+  size_t width = static_cast<size_t>(area.right - area.left);
+  uint32_t* first = &SurfacePixel(surface, area.left, area.top);
+  first[0] = pixel;
+  for (size_t done = 1; done < width;) {
+    size_t more = std::min(done, width - done);
+    std::memcpy(first + done, first, more * sizeof *first);
+    done += more;
   }
+  for (int y = area.top + 1; y < area.bottom; ++y)
+    std::memcpy(&SurfacePixel(surface, area.left, y), first, width * sizeof *first);
   GdiMarkDirty(surface.target, area);
 }
 
@@ -161,17 +171,6 @@ void PutScreenPixelRop(Surface& surface, int x, int y, uint32_t pen, int rop2) {
 
 void BlendScreenPixel(Surface& surface, int x, int y, uint32_t pixel, int coverage) {
   if (coverage <= 0 || !Inside(surface, x, y)) return;
-  if (coverage >= 255) {
-    PutScreenPixel(surface, x, y, pixel);
-    return;
-  }
   uint32_t& target = SurfacePixel(surface, x, y);
-  uint32_t mixed = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    int from = (target >> shift) & 0xFF;
-    int to = (pixel >> shift) & 0xFF;
-    mixed |= static_cast<uint32_t>(from + (to - from) * coverage / 255) << shift;
-  }
-  target = mixed;
-  MarkPixel(surface, x, y);
+  target = MixPixel(target, pixel, coverage);
 }

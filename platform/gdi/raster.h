@@ -40,7 +40,19 @@ void FillScreenRect(Surface& surface, const RECT& r, uint32_t pixel);
 void InvertScreenRect(Surface& surface, const RECT& r);
 void PutScreenPixel(Surface& surface, int x, int y, uint32_t pixel);
 void PutScreenPixelRop(Surface& surface, int x, int y, uint32_t pen, int rop2);
-// Blends the pixel towards `pixel` by coverage/255.
+// `from` moved towards `to` by coverage/255.
+inline uint32_t MixPixel(uint32_t from, uint32_t to, int coverage) {
+  if (coverage >= 255) return to;
+  uint32_t mixed = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    int a = (from >> shift) & 0xFF;
+    int b = (to >> shift) & 0xFF;
+    mixed |= static_cast<uint32_t>(a + (b - a) * coverage / 255) << shift;
+  }
+  return mixed;
+}
+// Blends the pixel towards `pixel` by coverage/255. It marks nothing: the
+// caller marks the area it drew in once (a glyph marks its box).
 void BlendScreenPixel(Surface& surface, int x, int y, uint32_t pixel, int coverage);
 
 #endif

@@ -27,6 +27,14 @@ DisplayBackend* Display() {
   return current;
 }
 
+// Whether some window may have something to paint: a modal loop or the
+// abort polling asks for WM_PAINT thousands of times a second, and only
+// after an invalidation is the window tree worth walking.
+static bool& PaintPending() {
+  static bool pending = true;
+  return pending;
+}
+
 static RECT ClientSize(const Window& w) {
   RECT c = ClientScreenRect(w);
   return MakeRect(0, 0, c.right - c.left, c.bottom - c.top);
@@ -40,6 +48,7 @@ void InvalidateClient(HWND hwnd, const RECT* clientRect, bool erase) {
   if (RectEmpty(r)) return;
   w->update = w->hasUpdate ? Union(w->update, r) : r;
   w->hasUpdate = true;
+  PaintPending() = true;
   w->erase = w->erase || erase;
   if (w->style & WS_CLIPCHILDREN) return;
   for (HWND child : w->children) {
@@ -53,8 +62,10 @@ void InvalidateClient(HWND hwnd, const RECT* clientRect, bool erase) {
     int dy = childClient.top - childWindow.top + c->rect.top;
     RECT local = Offset(overlap, -dx, -dy);
     RECT childSize = ClientSize(*c);
-    if (local.left < 0 || local.top < 0 || local.right > childSize.right || local.bottom > childSize.bottom)
+    if (local.left < 0 || local.top < 0 || local.right > childSize.right || local.bottom > childSize.bottom) {
       c->frameDirty = true;
+      PaintPending() = true;
+    }
     InvalidateClient(child, &local, erase);
   }
 }
@@ -78,7 +89,10 @@ void InvalidateVacated(const Window& w, const RECT& screen) {
 void InvalidateFrame(HWND hwnd) {
   if (Window* w = FindWindowRecord(hwnd)) {
     RECT in = NonClientInsets(*w);
-    if (in.left || in.top || in.right || in.bottom) w->frameDirty = true;
+    if (in.left || in.top || in.right || in.bottom) {
+      w->frameDirty = true;
+      PaintPending() = true;
+    }
   }
 }
 
@@ -121,11 +135,12 @@ static HWND FirstInvalidIn(HWND hwnd, HWND filter) {
 
 // Bottom to top, parents before their children, so later paints cover earlier ones.
 HWND NextWindowToPaint(HWND filter) {
-  if (!Display()) return 0;
+  if (!Display() || !PaintPending()) return 0;
   if (HWND found = FirstInvalidIn(DesktopHandle(), filter)) return found;
   auto tops = TopLevelWindows();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
     if (HWND found = FirstInvalidIn(*it, filter)) return found;
+  if (filter == 0) PaintPending() = false;
   return 0;
 }
 
