@@ -1,15 +1,21 @@
 // The container: what the self-extractor carries besides the archive, and
-// the start-up checks that guard it.
+// the start-up checks that guard it. It sits on the engine: its compressed
+// blocks are decoded by DecodeInMemory, its failures reported by EngineFail,
+// its checks use the engine's CRC-32 (engine/crc32.h).
 //
-//   sfx_header.h     the header record SfxHeader and its option bits
-//   crc32.h          BuildCrcTable, UpdateCrc, crcRegister
-//   self_file.cpp    OpenSelf, VerifyPrefix, CheckEndRecord
+//   sfx_header.h       the header record SfxHeader, its option bits and offsets
+//   header_record.cpp  RunningHeader: the running program's own record
+//   magic.cpp          SFX_MAGIC spelt out, for the builder and the tests only
+//   self_file.cpp      OpenSelf, VerifyPrefix, CheckEndRecord, ReportHeaderCorrupt
+//   message_data.h     the generated message tables (window_messages.txt,
+//                      dos_messages.txt, main_dialog.txt)
 //   message_table.cpp  LoadMessageTable and MessageText, window and console forms
-//   settings.cpp     LoadArchiveSettings
+//   settings.cpp       LoadArchiveSettings
 #ifndef PACKLY_CONTAINER_CONTAINER_H
 #define PACKLY_CONTAINER_CONTAINER_H
 
-#include "container/crc32.h"
+#include <cstdint>
+
 #include "container/message_data.h"
 #include "container/sfx_header.h"
 

@@ -1,6 +1,7 @@
 // The two message tables, decoded once at start-up through the memory sink.
 #include "container/container.h"
 #include "engine/engine.h"
+#include "platform/kernel.h"
 #include "platform/keyboard.h"
 
 static char* windowTexts;

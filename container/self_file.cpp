@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "container/container.h"
+#include "engine/crc32.h"
 #include "engine/engine.h"
+#include "platform/kernel.h"
 
 void ReportHeaderCorrupt(void) { EngineFail(HEADER_CORRUPT_TEXT); }
 

@@ -4,6 +4,7 @@
 
 #include "container/container.h"
 #include "engine/engine.h"
+#include "platform/kernel.h"
 
 // The next string of the decoded block, cut to `limit` characters, copied
 // into `destination`; returns where the string after it begins. A block that

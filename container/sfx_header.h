@@ -1,5 +1,6 @@
-// The self-extractor's container: header record, start-up checks, message
-// tables, settings block and CRC-32.
+// The header record of the self-extractor's container, shared by the stub and
+// the builder (which links this layout and the magic, nothing else of the
+// container).
 //
 // File layout: [stub program (holds the header record)] [settings block]
 // [ZIP archive]. Everything before zip_start is the prefix that prefix_crc
@@ -10,7 +11,7 @@
 
 #include <cstdint>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 
 // The 46-byte header record as it lies in the file. Its fields are byte
 // arrays read with the little-endian helpers, so the layout is the file's

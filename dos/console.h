@@ -3,10 +3,13 @@
 // folder or the folder named by the first argument, one line per member with
 // a dot for every 10,000 bytes written.
 //
-//   console_main.cpp    ConsoleMain, the start-up sequence, the question
-//   header_scan.cpp     FindHeaderRecord
-//   console_output.cpp  ConsoleWrite, ConsoleFatal, WriteMemberLine, PrintProgressDots
-//   console_hooks.cpp   the console forms of the engine's steps
+//   console_main.cpp    ConsoleMain: the start-up sequence, help, banner, the question
+//   header_scan.cpp     headerTemplate, FindHeaderRecord
+//   console_output.cpp  ConsoleWrite and its pending line end (EndConsoleLine,
+//                       FlushConsole, ResetConsole), ConsoleFatal,
+//                       WriteMemberLine, PrintProgressDots, progressTotal
+//   console_hooks.cpp   InstallConsoleHooks (the console forms of the engine's
+//                       steps), outputPath, RunConsoleExtraction
 #ifndef PACKLY_DOS_CONSOLE_H
 #define PACKLY_DOS_CONSOLE_H
 

@@ -3,6 +3,7 @@
 
 #include "container/container.h"
 #include "dos/console.h"
+#include "engine/crc32.h"
 #include "engine/engine.h"
 #include "platform/dos.h"
 #include "platform/wsprintf.h"

@@ -56,6 +56,8 @@ void ConsoleFatal(const char* text) {
 void WriteMemberLine(void) {
   char line[300];
   wsprintf(line, DosMessageText(DOS_MSG_UNZIPPING), BaseName(outputPath));
+  // The per-file line goes through the program's fixed per-file format, a
+  // prefix and then the text; this program gives it no prefix.
   char shown[300];
   wsprintf(shown, "%s%s", "", line);
   ConsoleWrite(shown);

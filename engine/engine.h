@@ -1,13 +1,21 @@
 // The extraction engine: walks the ZIP appended to the program from its first
 // local header to its end record and writes the members under the unzip-to
-// folder. Both front ends run it; they plug in through EngineHooks.
+// folder. Both front ends run it; they plug in through EngineHooks. It builds
+// on the platform alone; the container above it decodes its blocks through
+// DecodeInMemory and reports through EngineFail.
 //
-//   walker.cpp   RunExtraction, WalkArchive and the three record readers
-//   target.cpp   PrepareTarget: target path, in-use check, folders, overwrite
-//   member.cpp   ExtractMember, SetOutputFileTime, BaseName
-//   feed.cpp     input feed, staging buffer, window flush, checked writes
-//   inflate.cpp  Inflate: raw Deflate through zlib under the window contract
-//   memory_sink.cpp  decoding a block from memory into memory
+//   engine_state.cpp  the program-wide state, the hooks, the work buffers
+//   walker.cpp        RunExtraction, WalkArchive and the three record readers
+//   target.cpp        PrepareTarget: target path, in-use check, folders, overwrite
+//   member.cpp        ExtractMember, SetOutputFileTime, BaseName, CompareBytes
+//   extra_fields.cpp  ReadLocalExtraField, SetOutputFileMode: UTC time, Unix mode
+//   feed.cpp          input feed, staging buffer, window flush, checked writes
+//   inflate.cpp       Inflate: raw Deflate through zlib under the window contract
+//   memory_sink.cpp   DecodeInMemory: a block from memory into memory
+//   report.cpp        EngineFail and the engine's error reports
+//   crc32.h, .cpp     BuildCrcTable, UpdateCrc, crcRegister
+//   little_endian.h   reading and writing record fields at their offsets
+//   zip_records.h     the ZIP record layouts, shared with the builder
 #ifndef PACKLY_ENGINE_ENGINE_H
 #define PACKLY_ENGINE_ENGINE_H
 
@@ -27,7 +35,7 @@
 #define WINDOW_SIZE 32768
 #define WINDOW_ALLOCATION 32776
 
-// The 26 bytes after a local header's signature, as read.
+// The fields of the local header being walked (zip_records.h has the layout).
 struct LocalHeader {
   uint16_t flags;
   uint16_t method;
@@ -39,9 +47,14 @@ struct LocalHeader {
   uint16_t extra_length;
 };
 
-#define ZIP_FLAG_DATA_DESCRIPTOR 0x0008
-#define ZIP_METHOD_STORED 0
-#define ZIP_METHOD_DEFLATED 8
+// What a local header's extra field adds to it: the extended-timestamp
+// field's modification time and the Unix mode of the ASi Unix field.
+struct MemberExtras {
+  bool hasUtcTime;
+  int64_t utcTime;  // seconds since 1970-01-01 00:00:00 UTC
+  bool hasUnixMode;
+  uint16_t unixMode;
+};
 
 // The program-wide state: one instance, alive for the whole run of the
 // program, never reentered.
@@ -53,11 +66,10 @@ struct EngineState {
   char runCommand[RUN_COMMAND_SIZE];
   char* startupText;
   uint32_t zipStart;
-  uint32_t totalSize;
-  uint16_t optionFlags;
 
   // The record being walked.
   LocalHeader localHeader;
+  MemberExtras memberExtras;
   char memberName[PATH_BUFFER_SIZE];
   bool memberNameTooLong;
 
@@ -77,16 +89,8 @@ struct EngineState {
   uint8_t* memoryEnd;      // memory mode stops writing here
   bool memoryOverflow;     // set when a memory decode produced more than fitted
 
-  // Run state the dialog front end keeps.
-  HWND dialogWindow;
-  uint8_t overwriteAll;
-  uint8_t automaticMode;
-  uint16_t meterVisible;
-  uint32_t bytesDone;
-  uint32_t bytesReported;
-  uint16_t filesExtracted;
-  bool onWindows310;
-  bool onWindows395;
+  // The run.
+  uint16_t filesExtracted;  // members written in full; the front end clears it
 };
 
 extern EngineState engine;
@@ -125,6 +129,8 @@ struct EngineHooks {
 extern EngineHooks engineHooks;
 
 // ---- Unwinding -------------------------------------------------------------
+// The one unwinding point: armed by RunExtraction for a run (and by the
+// dialog program's start-up before it), disarmed when that routine returns.
 #define UNWIND_CANCEL 1
 #define UNWIND_ABORT 2
 extern CATCHBUF abortPoint;
@@ -143,6 +149,10 @@ bool PrefixTargetFolder(void);
 void CreateFolders(void);
 void ExtractMember(void);
 void SetOutputFileTime(void);
+// Reads the local extra field of `length` bytes into engine.memberExtras,
+// always passing over exactly that many bytes.
+void ReadLocalExtraField(uint16_t length);
+void SetOutputFileMode(void);
 // Both separators count, in names from the archive and in folders alike.
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // 0 when the first count bytes are equal, 1 at the first difference.

@@ -18,7 +18,7 @@
 // without reset up to memoryEnd; nothing is counted, folded or written.
 #include <cstring>
 
-#include "container/crc32.h"
+#include "engine/crc32.h"
 #include "engine/engine.h"
 #include "platform/kernel.h"
 

@@ -3,8 +3,9 @@
 // zlib's inflate does the decoding, writing straight into inflateWindow; the
 // loop around it is this program's contract:
 //   input   the rest of the current input block, or a refill from the
-//           member's compressed data (never beyond it); when the feed has
-//           nothing more and the stream has not ended, the stream fails.
+//           member's compressed data (never beyond it), asked for only when
+//           the decoder has used all it was given and cannot go on without
+//           more; when the feed then has nothing more, the stream fails.
 //   output  each time the window fills it goes to FlushWindow whole and the
 //           decoder starts again at its first byte; the last, partial window
 //           is passed on only when the stream ended well, so that a stream
@@ -15,6 +16,11 @@
 // the window held from the stream before, instead of failing.
 // The z_stream lives for one stream. An unwind from inside a flush leaves it
 // allocated, so the next stream releases what the previous one left.
+//
+// Block type 3 has a result of its own, told from the block's header bits,
+// not from zlib's message: zlib stops at every block boundary (Z_BLOCK) and
+// says how many bits of the last byte it took are still unused; those bits,
+// and the bytes after them, begin the next block's header.
 #include <cstring>
 #include <zlib.h>
 
@@ -22,6 +28,10 @@
 
 static z_stream decoder;
 static bool decoderOpen;
+
+static uint32_t headerBits;  // the current block header's first bits, lowest first
+static int headerBitCount;   // how many of them are known (3 suffice)
+static uint8_t lastTaken;    // the last input byte zlib took
 
 static voidpf AllocateForDecoder(voidpf, uInt items, uInt size) {
   unsigned long bytes = (unsigned long)items * size;
@@ -62,12 +72,28 @@ static void CloseDecoder(void) {
   decoderOpen = false;
 }
 
+// Before zlib goes on: the byte it takes next, when the header still needs it.
+static void NoteNextHeaderByte(void) {
+  if (headerBitCount >= 3 || decoder.avail_in == 0) return;
+  headerBits |= (uint32_t)decoder.next_in[0] << headerBitCount;
+  headerBitCount += 8;
+}
+
+// After zlib returned: a block ended, and the next header starts in the
+// unused high bits of the last byte taken.
+static void NoteBlockBoundary(uInt inputBefore) {
+  if (decoder.avail_in < inputBefore) lastTaken = decoder.next_in[-1];
+  if (!(decoder.data_type & 128)) return;
+  headerBitCount = decoder.data_type & 7;
+  headerBits = headerBitCount > 0 ? (uint32_t)lastTaken >> (8 - headerBitCount) : 0;
+}
+
+static bool HeaderIsBlockType3(void) { return headerBitCount >= 3 && ((headerBits >> 1) & 3) == 3; }
+
 static int ResultOf(int zlibResult) {
   if (zlibResult == Z_STREAM_END) return INFLATE_OK;
   if (zlibResult == Z_MEM_ERROR) return INFLATE_NO_MEMORY;
-  if (zlibResult == Z_DATA_ERROR && decoder.msg && strcmp(decoder.msg, "invalid block type") == 0) {
-    return INFLATE_BAD_BLOCK;
-  }
+  if (zlibResult == Z_DATA_ERROR && HeaderIsBlockType3()) return INFLATE_BAD_BLOCK;
   return INFLATE_BAD_DATA;
 }
 
@@ -79,12 +105,20 @@ static void ReturnUnusedInput(void) {
   engine.inputLeft = (uint16_t)decoder.avail_in;
 }
 
-// Runs the decoder until the stream ends or fails; zlib's last status.
+// Runs the decoder until the stream ends or fails; zlib's last status. A
+// call that stopped at a full window or at a block boundary goes on with
+// the input it has; only one that used it all up, or could go no further,
+// asks the feed for more.
 static int DecodeStream(void) {
+  bool wantsInput = true;
   for (;;) {
-    if (decoder.avail_in == 0 && !FeedDecoder()) return Z_BUF_ERROR;  // the data ended first
-    int status = inflate(&decoder, Z_NO_FLUSH);
-    if (decoder.avail_out == 0) {
+    if (wantsInput && decoder.avail_in == 0 && !FeedDecoder()) return Z_BUF_ERROR;  // the data ended first
+    NoteNextHeaderByte();
+    uInt inputBefore = decoder.avail_in;
+    int status = inflate(&decoder, Z_BLOCK);
+    NoteBlockBoundary(inputBefore);
+    bool windowFull = decoder.avail_out == 0;
+    if (windowFull) {
       FlushWindow(WINDOW_SIZE);
       RestartWindow();
     }
@@ -93,6 +127,7 @@ static int DecodeStream(void) {
       return status;
     }
     if (status != Z_OK && status != Z_BUF_ERROR) return status;
+    wantsInput = status == Z_BUF_ERROR || !(windowFull || (decoder.data_type & 128));
   }
 }
 
@@ -106,6 +141,8 @@ int Inflate(void) {
   if (status != Z_OK) return INFLATE_NO_MEMORY;
   decoderOpen = true;
   RestartWindow();
+  headerBits = 0;
+  headerBitCount = 0;  // the first header starts with the first byte
   status = DecodeStream();
   if (status == Z_MEM_ERROR) {
     CloseDecoder();

@@ -1,9 +1,10 @@
 // Writing one member: create the file, copy or decode its data through the
-// staging buffer, give it the member's DOS date and time, compare the CRC.
+// staging buffer, give it the member's time and execute bits, compare the CRC.
 #include <cstring>
 
-#include "container/crc32.h"
+#include "engine/crc32.h"
 #include "engine/engine.h"
+#include "engine/zip_records.h"
 #include "platform/dos.h"
 #include "platform/wsprintf.h"
 
@@ -38,14 +39,21 @@ void ExtractMember(void) {
   engine.filesExtracted++;
   if (engine.stagingCount > 0) FlushRemainder();
   SetOutputFileTime();
+  SetOutputFileMode();
   _lclose(engine.outputFile);
   engine.outputFile = 0;
   uint32_t computed = ~crcRegister;
   if (computed != engine.localHeader.crc32) ReportBadCrc(computed);
 }
 
+// The extended timestamp is UTC and so means one moment wherever the archive
+// was made; the DOS words are the local time of the machine that made it.
 void SetOutputFileTime(void) {
-  DosSetFileTime(engine.outputFile, engine.localHeader.mod_time, engine.localHeader.mod_date);
+  if (engine.memberExtras.hasUtcTime) {
+    DosSetFileTimeUtc(engine.outputFile, engine.memberExtras.utcTime);
+  } else {
+    DosSetFileTime(engine.outputFile, engine.localHeader.mod_time, engine.localHeader.mod_date);
+  }
 }
 
 // The position after the last separator; one in the first position does not

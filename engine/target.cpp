@@ -1,10 +1,13 @@
 // From member name to target path: the folder in front, nothing outside it,
 // the in-use check, missing folders, the overwrite question. Paths here are in
-// the OEM code page, as the archive stores them.
+// the OEM code page, as the archive stores them; a name flagged UTF-8 is
+// turned into OEM first, and the layer keeps its host spelling.
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/zip_records.h"
 #include "platform/dos.h"
+#include "platform/exact_names.h"
 
 // A ".." component anywhere, with either separator, leads outside.
 static bool HasParentComponent(const char* name) {
@@ -26,12 +29,14 @@ static bool LeavesCurrentFolder(const char* name) {
 
 bool PrefixTargetFolder(void) {
   char* name = engine.memberName;
+  HostMemberName(name, (engine.localHeader.flags & ZIP_FLAG_UTF8_NAME) != 0);
   if (HasParentComponent(name)) return false;
+  size_t folderLength = 0;
   if (engine.targetFolder[0] == '\0') {
     if (LeavesCurrentFolder(name)) return false;
   } else {
     char path[PATH_BUFFER_SIZE * 2];
-    size_t folderLength = strlen(engine.targetFolder);
+    folderLength = strlen(engine.targetFolder);
     memcpy(path, engine.targetFolder, folderLength);
     if (folderLength == 0 || !IsSeparator(path[folderLength - 1])) path[folderLength++] = '\\';
     const char* rest = IsSeparator(name[0]) ? name + 1 : name;
@@ -44,6 +49,7 @@ bool PrefixTargetFolder(void) {
   for (char* p = name; *p; p++) {
     if (*p == '/') *p = '\\';
   }
+  HostUnzipTarget(name, folderLength);
   return true;
 }
 

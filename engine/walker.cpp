@@ -3,22 +3,21 @@
 // members. The archive position is the only cursor and never moves back.
 #include <cstring>
 
-#include "container/little_endian.h"
 #include "engine/engine.h"
+#include "engine/little_endian.h"
+#include "engine/zip_records.h"
 
-#define SIGNATURE_LOCAL 0x04034B50u
-#define SIGNATURE_CENTRAL 0x02014B50u
-#define SIGNATURE_END 0x06054B50u
-#define LOCAL_HEADER_SIZE 26
-#define CENTRAL_HEADER_SIZE 42
-#define END_RECORD_SIZE 18
-#define DATA_DESCRIPTOR_SIZE 16
-
+// The fixed part of the record being read, from its signature on; the
+// central directory record's is the largest.
+static uint8_t record[ZIP_CENTRAL_SIZE];
 static char lastNameByte;  // the name's last byte, also when the name was cut
 
 static void ReadExactly(void* buffer, UINT count) {
   if (_lread(engine.selfFile, buffer, count) != count) ReportReadError();
 }
+
+// The rest of the fixed part of a record whose signature has been read.
+static void ReadRecordRest(UINT size) { ReadExactly(record + ZIP_SIGNATURE_SIZE, size - ZIP_SIGNATURE_SIZE); }
 
 static void SkipForward(uint32_t count) {
   // A skip past the end is not examined here: the next read comes up short.
@@ -32,11 +31,14 @@ static void CloseOutputAfterUnwind(void) {
   }
 }
 
+// The point is disarmed on the way out, either way: once the run has
+// returned, a Throw to it is an internal error, not a jump into a dead frame.
 int RunExtraction(void) {
   int code = Catch(&abortPoint);
   if (code != 0) {
     CloseOutputAfterUnwind();
     if (engineHooks.runEnding) engineHooks.runEnding();
+    DisarmCatch(&abortPoint);
     return code;
   }
   if (engineHooks.runStarting) engineHooks.runStarting();
@@ -45,21 +47,21 @@ int RunExtraction(void) {
   }
   WalkArchive();
   if (engineHooks.runEnding) engineHooks.runEnding();
+  DisarmCatch(&abortPoint);
   return 0;
 }
 
 void WalkArchive(void) {
   for (;;) {
-    uint8_t signature[4];
-    ReadExactly(signature, sizeof signature);
-    switch (ReadLe32(signature)) {
-      case SIGNATURE_LOCAL:
+    ReadExactly(record, ZIP_SIGNATURE_SIZE);
+    switch (ReadLe32(record + ZIP_SIGNATURE)) {
+      case ZIP_LOCAL_SIGNATURE:
         ReadLocalEntry();
         break;
-      case SIGNATURE_CENTRAL:
+      case ZIP_CENTRAL_SIGNATURE:
         SkipCentralEntry();
         break;
-      case SIGNATURE_END:
+      case ZIP_END_SIGNATURE:
         ReadEndRecord();
         return;
       default:
@@ -68,24 +70,23 @@ void WalkArchive(void) {
   }
 }
 
-static void ParseLocalHeader(const uint8_t* record, LocalHeader* header) {
-  header->flags = ReadLe16(record + 2);
-  header->method = ReadLe16(record + 4);
-  header->mod_time = ReadLe16(record + 6);
-  header->mod_date = ReadLe16(record + 8);
-  header->crc32 = ReadLe32(record + 10);
-  header->compressed_size = ReadLe32(record + 14);
-  header->name_length = ReadLe16(record + 22);
-  header->extra_length = ReadLe16(record + 24);
+static void ParseLocalHeader(LocalHeader* header) {
+  header->flags = ReadLe16(record + ZIP_LOCAL_FLAGS);
+  header->method = ReadLe16(record + ZIP_LOCAL_METHOD);
+  header->mod_time = ReadLe16(record + ZIP_LOCAL_TIME);
+  header->mod_date = ReadLe16(record + ZIP_LOCAL_DATE);
+  header->crc32 = ReadLe32(record + ZIP_LOCAL_CRC);
+  header->compressed_size = ReadLe32(record + ZIP_LOCAL_COMPRESSED);
+  header->name_length = ReadLe16(record + ZIP_LOCAL_NAME_LENGTH);
+  header->extra_length = ReadLe16(record + ZIP_LOCAL_EXTRA_LENGTH);
 }
 
 void ReadLocalEntry(void) {
-  uint8_t record[LOCAL_HEADER_SIZE];
-  ReadExactly(record, sizeof record);
-  ParseLocalHeader(record, &engine.localHeader);
+  ReadRecordRest(ZIP_LOCAL_SIZE);
+  ParseLocalHeader(&engine.localHeader);
   LocalHeader& header = engine.localHeader;
   ReadEntryName(header.name_length, engine.memberName);
-  SkipForward(header.extra_length);
+  ReadLocalExtraField(header.extra_length);
   // A directory entry creates nothing; what data or descriptor it carries is
   // skipped by its own lengths below, like any member not extracted.
   bool directory = header.name_length > 0 && IsSeparator(lastNameByte);
@@ -97,21 +98,19 @@ void ReadLocalEntry(void) {
   // tail behind a Deflate stream that ended early.
   SkipForward(header.compressed_size);
   header.compressed_size = 0;
-  if (header.flags & ZIP_FLAG_DATA_DESCRIPTOR) SkipForward(DATA_DESCRIPTOR_SIZE);
+  if (header.flags & ZIP_FLAG_DATA_DESCRIPTOR) SkipForward(ZIP_DESCRIPTOR_SIZE);
 }
 
 void SkipCentralEntry(void) {
-  uint8_t record[CENTRAL_HEADER_SIZE];
-  ReadExactly(record, sizeof record);
-  ReadEntryName(ReadLe16(record + 24), engine.memberName);
-  SkipForward(ReadLe16(record + 26));
-  SkipForward(ReadLe16(record + 28));
+  ReadRecordRest(ZIP_CENTRAL_SIZE);
+  ReadEntryName(ReadLe16(record + ZIP_CENTRAL_NAME_LENGTH), engine.memberName);
+  SkipForward(ReadLe16(record + ZIP_CENTRAL_EXTRA_LENGTH));
+  SkipForward(ReadLe16(record + ZIP_CENTRAL_COMMENT_LENGTH));
 }
 
 void ReadEndRecord(void) {
-  uint8_t record[END_RECORD_SIZE];
-  ReadExactly(record, sizeof record);
-  SkipForward(ReadLe16(record + 16));
+  ReadRecordRest(ZIP_END_SIZE);
+  SkipForward(ReadLe16(record + ZIP_END_COMMENT_LENGTH));
 }
 
 // A name longer than the buffer is read to its end (so the walk stays in

@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> writable(line.begin(), line.end());
   writable.push_back('\0');
   strcpy(engine.targetFolder, initialFolder.c_str());
-  engine.automaticMode = 0;
+  frontEnd.automaticMode = 0;
   ParseCommandLine(writable.data());
   if (std::string(writable.data(), line.size()) != expected.line) Finding("the line was changed otherwise");
-  if ((engine.automaticMode == 1) != expected.automatic) Finding("automatic mode differs");
+  if ((frontEnd.automaticMode == 1) != expected.automatic) Finding("automatic mode differs");
   if (memchr(engine.targetFolder, '\0', PATH_BUFFER_SIZE) == nullptr) Finding("the folder has no NUL");
   if (engine.targetFolder != expected.folder) Finding("folder differs: " + std::string(engine.targetFolder));
   return 0;

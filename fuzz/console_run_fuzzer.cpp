@@ -24,18 +24,12 @@
 #include "container/container.h"
 #include "dos/console.h"
 #include "engine/engine.h"
+#include "fuzz/dos_seam.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
 #include "platform/host_path.h"
 #include "platform/kernel.h"
 #include "tools/builder/builder.h"
-
-extern "C" {
-WORD __real__Z8DosWriteiPKvtPt(HFILE handle, const void* buffer, WORD count, WORD* written);
-WORD __real__Z7DosOpenPKchPi(LPCSTR path, BYTE mode, HFILE* handle);
-WORD __real__Z9DosCreatePKctPi(LPCSTR path, WORD attributes, HFILE* handle);
-WORD __real__Z10DosMakeDirPKc(LPCSTR path);
-}
 
 namespace {
 
@@ -87,7 +81,7 @@ void CheckNothingBeside(void) {
     others += name != "cwd" && name != "out" && name != "sfx";
   }
   if (others > 0) Finding("a file appeared beside the folder: " + top);
-  std::string inCwd = ListFolder(cwdFolder);
+  std::string inCwd = ListTree(cwdFolder);
   if (!inCwd.empty()) Finding("a file appeared in the current folder:\n" + inCwd);
 }
 
@@ -126,43 +120,46 @@ void ReleaseProgramState(void) {
   if (engine.startupText) LocalFree(engine.startupText);
   ReleaseWorkBuffers();
   engine = EngineState{};
+  DisarmCatch(&abortPoint);  // a run the program's end left has no frame any more
+}
+
+// The console program's services as this target hooks them (dos_seam.h).
+[[noreturn]] void EndRun(BYTE status) {
+  endStatus = status;
+  longjmp(runEnd, 1);
+}
+
+int AnswerYes(void) { return 'y'; }
+
+WORD KeepConsoleText(HFILE handle, const void* buffer, WORD count, WORD* written) {
+  if (handle != DOS_STDOUT) return DosWrite(handle, buffer, count, written);
+  consoleText.append((const char*)buffer, count);
+  *written = count;
+  return 0;
+}
+
+WORD OpenInside(LPCSTR path, BYTE mode, HFILE* handle) {
+  if ((mode & 3) != DOS_OPEN_READ) MustBeInside("a file opened for writing", path);
+  return DosOpen(path, mode, handle);
+}
+
+WORD CreateInside(LPCSTR path, WORD attributes, HFILE* handle) {
+  MustBeInside("a file created", path);
+  return DosCreate(path, attributes, handle);
+}
+
+WORD MakeDirInside(LPCSTR path) {
+  MustBeInside("a folder made", path);
+  return DosMakeDir(path);
 }
 
 }  // namespace
 
 extern "C" {
 
-void __wrap__Z12DosTerminateh(BYTE status) {
-  endStatus = status;
-  longjmp(runEnd, 1);
-}
-
-int __wrap__Z14DosReadKeyEchov(void) { return 'y'; }
-
-WORD __wrap__Z8DosWriteiPKvtPt(HFILE handle, const void* buffer, WORD count, WORD* written) {
-  if (handle != DOS_STDOUT) return __real__Z8DosWriteiPKvtPt(handle, buffer, count, written);
-  consoleText.append((const char*)buffer, count);
-  *written = count;
-  return 0;
-}
-
-WORD __wrap__Z7DosOpenPKchPi(LPCSTR path, BYTE mode, HFILE* handle) {
-  if ((mode & 3) != DOS_OPEN_READ) MustBeInside("a file opened for writing", path);
-  return __real__Z7DosOpenPKchPi(path, mode, handle);
-}
-
-WORD __wrap__Z9DosCreatePKctPi(LPCSTR path, WORD attributes, HFILE* handle) {
-  MustBeInside("a file created", path);
-  return __real__Z9DosCreatePKctPi(path, attributes, handle);
-}
-
-WORD __wrap__Z10DosMakeDirPKc(LPCSTR path) {
-  MustBeInside("a folder made", path);
-  return __real__Z10DosMakeDirPKc(path);
-}
-
 int LLVMFuzzerInitialize(int* argc, char*** argv) {
   PlatformStart(*argc, *argv);
+  dosSeam = DosSeam{KeepConsoleText, OpenInside, CreateInside, MakeDirInside, AnswerYes, EndRun};
   (void)RunningHeader();  // keeps this program's own header record in its image
   const char* stub = getenv("PACKLY_FUZZ_STUB");
   std::string error;

@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <string>
 
+// The tests' scratch folder, file helpers and listing (ReadFile, ListTree).
+#include "tests/support/scratch_dir.h"
+
 // A fresh folder under $PACKLY_FUZZ_TMP (else /dev/shm or /tmp), made once
-// per process.
+// per process and removed when it ends normally.
 const std::string& ScratchFolder(void);
 void WriteBytes(const std::string& path, const void* data, size_t size);
-std::string ReadBytes(const std::string& path);
 // Removes everything in `folder` but the folder itself.
 void EmptyFolder(const std::string& folder);
-// Every name under `folder`, relative, sorted, one a line.
-std::string ListFolder(const std::string& folder);
 // True when `hostPath`, made absolute by its text, is `folder` or lies inside it.
 bool InsideFolder(const std::string& hostPath, const std::string& folder);
 

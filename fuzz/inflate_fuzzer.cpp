@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "container/crc32.h"
+#include "engine/crc32.h"
 #include "engine/engine.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/engine_harness.h"
@@ -107,7 +107,7 @@ void CheckFileMode(const uint8_t* stream, size_t length) {
             "-byte member, " + std::to_string(unread) + " left");
   }
   if ((result == INFLATE_OK) != r.ended) Finding("file mode: result " + std::to_string(result));
-  std::string written = ReadBytes(out);
+  std::string written = ReadFile(out);
   if (written.size() != ExpectedLength(r) || written.compare(0, written.size(), r.kept, 0, written.size()) != 0) {
     Finding("file mode: " + std::to_string(written.size()) + " bytes written where " +
             std::to_string(ExpectedLength(r)) + " of zlib's were due");

@@ -1,37 +1,82 @@
-// The builder's reading of the ZIP it is given, on arbitrary bytes: the
-// layout check, then, for an archive it accepts, the local sizes filled in
-// from the central directory and every offset rebased.
+// The builder's reading of the ZIP it is given and of a self-extractor, on
+// arbitrary bytes: the archive read and checked; for an archive it accepts,
+// the whole self-extractor built in memory and verified; --verify and
+// --list on the bytes themselves and on the built file with a byte changed.
 //
-// Checked: nothing is read or written outside the archive; an accepted
-// archive has its end record, central directory and every local header
-// inside it; rebasing moves exactly the offset fields and nothing else.
+// Checked: every refusal has a reason; the built self-extractor starts with
+// a local header (or its end record) at zip_start and verifies with no
+// problem but what the members' own data carry (bad CRCs, damaged Deflate
+// data), so the stub's walk meets exactly the central directory's entries;
+// nothing crashes or reads outside the bytes.
 #include <cstring>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/builder/builder.h"
 
+namespace {
+
+const size_t kStubSize = 3000;
+const size_t kRecordAt = 1234;
+
+Bytes FakeStub(void) {
+  Bytes stub(kStubSize, 0x5A);
+  stub[0] = 'M';
+  stub[1] = 'Z';
+  const uint8_t magic[8] = {'q', 'j', 'x', 1, 's', 'f', 'x', 2};
+  memcpy(&stub[kRecordAt], magic, sizeof magic);
+  memset(&stub[kRecordAt + 8], 0, 34);
+  WriteLe16(&stub[kRecordAt + 42], 0xFFFF);
+  WriteLe16(&stub[kRecordAt + 44], 0x0001);
+  return stub;
+}
+
+bool IsMemberDataProblem(const std::string& problem) {
+  return problem.rfind("member ", 0) == 0 &&
+         (problem.find(": bad CRC ") != std::string::npos ||
+          problem.find(": its deflated data is damaged or cut") != std::string::npos ||
+          problem.find(": unpacks to ") != std::string::npos);
+}
+
+void ReadBack(const Bytes& file) {
+  InputFile in = MemoryInput("sfx", file.data(), file.size());
+  for (const std::string& problem : VerifySelfExtractor(in))
+    if (problem.empty()) Finding("a problem without a text");
+  std::string listing, error;
+  if (!ListSelfExtractor(in, &listing, &error) && error.empty()) Finding("a listing refused without a reason");
+}
+
+void CheckBuilt(const Bytes& sfx, uint8_t flip_seed) {
+  uint32_t zip_start = ReadLe32(&sfx[kRecordAt + 12]);
+  if (zip_start != kStubSize) Finding("zip_start is not the stub's end");
+  uint32_t first = zip_start + 4 <= sfx.size() ? ReadLe32(&sfx[zip_start]) : 0;
+  if (first != 0x04034B50 && first != 0x06054B50) Finding("the archive does not start at zip_start");
+  InputFile in = MemoryInput("sfx", sfx.data(), sfx.size());
+  for (const std::string& problem : VerifySelfExtractor(in))
+    if (!IsMemberDataProblem(problem)) Finding("the built self-extractor does not verify: " + problem);
+  Bytes changed(sfx);
+  size_t at = ((size_t)flip_seed * 2654435761u) % changed.size();
+  changed[at] ^= (uint8_t)(1 + flip_seed);
+  ReadBack(changed);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Bytes zip(data, data + size);
-  ZipLayout layout;
+  static const Bytes stub = FakeStub();
+  InputFile zip = MemoryInput("in.zip", data, size);
+  ZipArchive archive;
   std::string error;
-  if (!ReadZipLayout(zip, &layout, &error)) {
+  if (!ReadZipArchive(zip, &archive, &error)) {
     if (error.empty()) Finding("a refusal without a reason");
-    return 0;
+  } else {
+    if (archive.size + kStubSize > 0xFFFFFFFFu) return 0;
+    Bytes sfx;
+    BuildOptions options;
+    if (!BuildInMemory(stub, Bytes(), zip, options, &sfx, &error)) Finding("an accepted archive did not build: " + error);
+    if (sfx.size() != kStubSize + archive.size) Finding("the built file is not the size laid out");
+    CheckBuilt(sfx, size > 0 ? data[size - 1] : 0);
   }
-  if ((uint64_t)layout.end_record + 22 > size) Finding("the end record lies outside the archive");
-  for (uint32_t record : layout.central_records) {
-    if ((uint64_t)record + 46 > size) Finding("a central record lies outside the archive");
-    uint32_t local = ReadLe32(&zip[record + 42]);
-    if ((uint64_t)local + 30 > size || ReadLe32(&zip[local]) != 0x04034B50) Finding("a local header is missing");
-  }
-  FillLocalSizesFromCentral(layout, &zip);
-  Bytes filled(zip);
-  const uint32_t base = 0x12345;
-  if (!RebaseZip(layout, base, &zip, &error)) return 0;
-  size_t changed = 0;
-  for (size_t i = 0; i < size; i++) changed += zip[i] != filled[i];
-  if (changed > 4 * (layout.central_records.size() + 1)) Finding("rebasing changed more than the offset fields");
-  if (ReadLe32(&zip[layout.end_record + 16]) != layout.central_offset + base) Finding("the central offset is wrong");
+  ReadBack(Bytes(data, data + size));
   return 0;
 }

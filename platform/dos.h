@@ -57,6 +57,12 @@ WORD DosChangeDir(LPCSTR path);                                       // 3Bh
 WORD DosSelectDisk(BYTE drive);  // 0Eh, drive 0 = A:; returns the number of drives
 WORD DosGetFileTime(HFILE handle, WORD* time, WORD* date);           // 5700h
 WORD DosSetFileTime(HFILE handle, WORD time, WORD date);             // 5701h
+// Beyond DOS, for what a ZIP's extra fields say of a file written:
+// the modification (and access) time as a UTC moment, seconds since 1970;
+WORD DosSetFileTimeUtc(HFILE handle, int64_t seconds);
+// the execute bits of a Unix mode: the owner's always, the group's and
+// others' as the umask allows. No other bit of the file's mode changes.
+WORD DosAddExecuteBits(HFILE handle, WORD unixMode);
 // 01h: one key from standard input, echoed; -1 at the end of input.
 int DosReadKeyEcho(void);
 [[noreturn]] void DosTerminate(BYTE status);                          // 4Ch

@@ -8,9 +8,14 @@
 
 #include "platform/host_text.h"
 
-// False when the path names an unmapped drive (the call then fails as on a
-// drive that is not ready).
+// The host file a program's path names, by what its text stands for (see
+// base/name_spellings.h). False when the path names an unmapped drive or a
+// text that two host names share (the call then fails as on a drive that is
+// not ready).
 bool HostPathFromDos(const char* path, CodePage page, std::string* hostPath);
+// True when the path is the program's own as GetModuleFileName gave it out,
+// or that text converted by the program.
+bool HostPathIsSelf(const char* path, CodePage page);
 // The same for a DOS-style path already in UTF-8.
 bool HostPathFromDosUtf8(const std::string& path, std::string* hostPath);
 
@@ -23,6 +28,8 @@ bool HostSelectDrive(char drive);  // false, and no change, for an unmapped driv
 // no drive letter when it lies on the current drive, else the letter of a
 // mapped drive that holds it.
 std::string DosPathFromHost(const std::string& absoluteHostPath, CodePage page);
+// The same in UTF-8, every character kept.
+std::string DosFormOfHostPath(const std::string& absoluteHostPath);
 
 // A host path made absolute against the current folder, with "." and ".."
 // components and doubled slashes taken out by their text alone.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 enum class CodePage { Oem437, Ansi1252 };
 
@@ -17,5 +18,9 @@ std::string CodePageToUtf8(const std::string& bytes, CodePage page);
 // Characters the page lacks become '_' unless `strict` is set, in which case
 // the conversion fails and returns false.
 bool Utf8ToCodePage(const std::string& utf8, CodePage page, std::string* bytes, bool strict = false);
+
+// The text in the pieces that Utf8ToCodePage turns into one byte each: its
+// characters, a malformed byte counting as one.
+std::vector<std::string> Utf8Characters(const std::string& utf8);
 
 #endif

@@ -72,13 +72,25 @@ void PlatformFailAllocationsAfter(int allowed);
 
 // ---- Non-local exit ----------------------------------------------------------
 // Catch must expand in the frame that stays alive, so it is a macro over
-// setjmp. Frames that a Throw leaves must hold no object with a destructor.
+// setjmp. Frames that a Throw leaves must hold no object with a destructor
+// and no modal loop. Catch arms its point and records the modal depth; a
+// Throw to a point that is not armed, or from another modal depth, stops the
+// program with an internal error on standard error.
 struct CATCHBUF {
   jmp_buf frame;
+  bool armed;
+  int modalDepth;
 };
 typedef CATCHBUF* LPCATCHBUF;
-#define Catch(lpCatchBuf) setjmp((lpCatchBuf)->frame)
+LPCATCHBUF PlatformArmCatch(LPCATCHBUF catchBuf);  // Catch's first step
+#define Catch(lpCatchBuf) setjmp(PlatformArmCatch(lpCatchBuf)->frame)
 [[noreturn]] void Throw(LPCATCHBUF catchBuf, int code);
+// The routine that set the point returns, and its frame with it.
+void DisarmCatch(LPCATCHBUF catchBuf);
+
+// USER's modal loops (dialog boxes, message boxes) count themselves here.
+void PlatformEnterModalLoop(void);
+void PlatformLeaveModalLoop(void);
 
 // ---- System ----------------------------------------------------------------
 #define SEM_FAILCRITICALERRORS 0x0001

@@ -9,15 +9,9 @@
 #include "dos/console.h"
 #include "platform/display.h"
 #include "platform/display/front_end_choice.h"
-#include "platform/host_text.h"
+#include "platform/exact_names.h"
 #include "platform/kernel.h"
 #include "win/windows_front_end.h"
-
-static std::string ToOem(const char* utf8) {
-  std::string oem;
-  Utf8ToCodePage(utf8, CodePage::Oem437, &oem);
-  return oem;
-}
 
 // DOS passes the program's full path as argument zero and the rest of the
 // command line in the console's code page.
@@ -26,7 +20,7 @@ static int RunConsole(int argc, char** argv) {
   char ownPath[262];
   GetModuleFileName(PlatformInstance(), ownPath, sizeof ownPath);
   arguments.push_back(ownPath);
-  for (int i = 1; i < argc; i++) arguments.push_back(ToOem(argv[i]));
+  for (int i = 1; i < argc; i++) arguments.push_back(OemTextFromHost(argv[i]));
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(&argument[0]);
   pointers.push_back(nullptr);
@@ -38,7 +32,7 @@ static int RunConsole(int argc, char** argv) {
 static std::string WindowsCommandLine(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; i++) {
-    std::string argument = ToOem(argv[i]);
+    std::string argument = OemTextFromHost(argv[i]);
     if (!line.empty()) line += ' ';
     line += argument.find(' ') != std::string::npos ? "\"" + argument + "\"" : argument;
   }

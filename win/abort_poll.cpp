@@ -24,7 +24,7 @@ static bool IsUserInput(UINT message) {
 }
 
 static bool IsForDialog(HWND window) {
-  return window == engine.dialogWindow || GetParent(window) == engine.dialogWindow;
+  return window == frontEnd.dialogWindow || GetParent(window) == frontEnd.dialogWindow;
 }
 
 int PollForAbort(void) {
@@ -37,7 +37,7 @@ int PollForAbort(void) {
     if (IsUserInput(message.message)) {
       if (message.message == WM_CHAR && !(message.lParam & 0x80000000L)) continue;
       if (!IsForDialog(message.hwnd)) continue;
-      int answer = MessageBox(engine.dialogWindow, MessageText(MSG_ABORT_QUESTION), PRODUCT_TITLE,
+      int answer = MessageBox(frontEnd.dialogWindow, MessageText(MSG_ABORT_QUESTION), PRODUCT_TITLE,
                               MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
       return answer == IDYES ? 1 : 0;
     }

@@ -27,7 +27,7 @@ void ParseCommandLine(LPSTR commandLine) {
   if (strlen(word) < autoLength) return;
   for (char* p = word; *p && *p != ' '; p++) *p = (char)(*p & ~0x20);
   if (CompareBytes(word, autoWord, (uint16_t)autoLength) != 0) return;
-  engine.automaticMode = 1;
+  frontEnd.automaticMode = 1;
   char* rest = word + autoLength;
   while (*rest == ' ') rest++;
   if (*rest == '\0') return;

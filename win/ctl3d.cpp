@@ -28,7 +28,7 @@ static bool LoadCtl3d(void) {
 }
 
 void Setup3dControls(BOOL enable, HINSTANCE instance) {
-  if (engine.onWindows395) return;
+  if (frontEnd.onWindows395) return;
   if (!enable) {
     if (ctl3dRegistered) ctl3dUnregister(instance);
     return;

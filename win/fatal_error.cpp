@@ -6,7 +6,7 @@
 #include "win/windows_front_end.h"
 
 void FatalError(const char* text) {
-  MessageBox(engine.dialogWindow, text, PRODUCT_TITLE, MB_ICONHAND | MB_OK);
+  MessageBox(frontEnd.dialogWindow, text, PRODUCT_TITLE, MB_ICONHAND | MB_OK);
   Throw(&abortPoint, UNWIND_ABORT);
 }
 

@@ -7,7 +7,7 @@
 #include "platform/wsprintf.h"
 #include "win/windows_front_end.h"
 
-static void Inform(const char* text) { MessageBox(engine.dialogWindow, text, PRODUCT_TITLE, MB_OK); }
+static void Inform(const char* text) { MessageBox(frontEnd.dialogWindow, text, PRODUCT_TITLE, MB_OK); }
 
 void ShowHelp(void) {
   char text[500];

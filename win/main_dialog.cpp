@@ -34,16 +34,19 @@ static void SetTitleAndIntro(HWND dialog) {
   SetDlgItemText(dialog, IDC_INTRO, text);
   wsprintf(text, "%s [%s]", PRODUCT_TITLE, BaseName(engine.modulePath));
   SetWindowText(dialog, text);
-  if (engine.optionFlags & SFXF_SETUP_CAPTION) SetWindowText(dialog, MessageText(MSG_SETUP));
+  if (frontEnd.optionFlags & SFXF_SETUP_CAPTION) SetWindowText(dialog, MessageText(MSG_SETUP));
 }
 
-// The value of the first environment string that begins with "TEMP=".
+// The value of the first environment string that begins with "TEMP=". The
+// environment is OEM and the folder field shows ANSI, so it is converted like
+// the folder from the settings.
 static void TakeTempFromEnvironment(void) {
   const char* temp = MessageText(MSG_TEMP_ENTRY);
   for (const char* entry = GetDOSEnvironment(); *entry; entry += strlen(entry) + 1) {
     if (CompareBytes(entry, temp, 5) != 0) continue;
     // A value too long for the folder buffer is passed over like an empty one.
     if (strlen(entry + 5) < PATH_BUFFER_SIZE - 1) strcpy(engine.targetFolder, entry + 5);
+    OemToAnsi(engine.targetFolder, engine.targetFolder);
     return;
   }
 }
@@ -54,6 +57,8 @@ static void ChooseFolder(HWND dialog) {
   } else {
     TakeTempFromEnvironment();
     if (engine.targetFolder[0] == '\0') {
+      // At most 250 characters, so that "\TEMP" still fits behind them within
+      // the 260 a path may hold.
       GetWindowsDirectory(engine.targetFolder, 251);
       strcat(engine.targetFolder, MessageText(MSG_TEMP_SUFFIX));
     }
@@ -79,15 +84,15 @@ static void SetUpRunWhenDone(HWND dialog) {
 
 static BOOL InitialiseDialog(HWND dialog) {
   CentreOnScreen(dialog);
-  SendDlgItemMessage(dialog, IDC_OVERWRITE, BM_SETCHECK, engine.overwriteAll ? 1 : 0, 0);
+  SendDlgItemMessage(dialog, IDC_OVERWRITE, BM_SETCHECK, frontEnd.overwriteAll ? 1 : 0, 0);
   HWND meter = GetDlgItem(dialog, IDC_METER);
   if (meter) ShowWindow(meter, SW_HIDE);
   SetTitleAndIntro(dialog);
   SendDlgItemMessage(dialog, IDC_FOLDER, EM_LIMITTEXT, 260, 0);
   ChooseFolder(dialog);
-  engine.dialogWindow = dialog;
+  frontEnd.dialogWindow = dialog;
   SetUpRunWhenDone(dialog);
-  if (engine.automaticMode) PostMessage(dialog, WM_COMMAND, IDOK, 0);
+  if (frontEnd.automaticMode) PostMessage(dialog, WM_COMMAND, IDOK, 0);
   return TRUE;
 }
 

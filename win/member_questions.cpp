@@ -13,7 +13,7 @@
 #define QUESTION_SIZE (PATH_BUFFER_SIZE + 80)
 
 bool CheckInUse(const char* targetPath) {
-  if (!engine.onWindows310 && !engine.onWindows395) return false;
+  if (!frontEnd.onWindows310 && !frontEnd.onWindows395) return false;
   HMODULE module = GetModuleHandle(targetPath);
   if (!module) return false;
   char loaded[PATH_BUFFER_SIZE];
@@ -21,19 +21,19 @@ bool CheckInUse(const char* targetPath) {
   if (lstrcmpi(loaded, targetPath) != 0) return false;
   char text[QUESTION_SIZE];
   wsprintf(text, MessageText(MSG_IN_USE), targetPath);
-  if (MessageBox(engine.dialogWindow, text, PRODUCT_TITLE, MB_OKCANCEL) == IDCANCEL) {
+  if (MessageBox(frontEnd.dialogWindow, text, PRODUCT_TITLE, MB_OKCANCEL) == IDCANCEL) {
     Throw(&abortPoint, UNWIND_CANCEL);
   }
   return true;
 }
 
 bool ConfirmOverwrite(void) {
-  if (engine.overwriteAll) return true;
+  if (frontEnd.overwriteAll) return true;
   if (!TargetExists()) return true;
   OemToAnsi(engine.memberName, engine.ansiTargetPath);
   char text[QUESTION_SIZE];
   wsprintf(text, MessageText(MSG_OVERWRITE), engine.ansiTargetPath);
-  switch (MessageBox(engine.dialogWindow, text, PRODUCT_TITLE, MB_YESNOCANCEL)) {
+  switch (MessageBox(frontEnd.dialogWindow, text, PRODUCT_TITLE, MB_YESNOCANCEL)) {
     case IDYES: return true;
     case IDCANCEL: Throw(&abortPoint, UNWIND_CANCEL);
     default: return false;  // No, or a box that could not be shown

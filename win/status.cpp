@@ -12,21 +12,21 @@ void FormatStatusText(char (&text)[STATUS_TEXT_SIZE]) {
 void ShowUnzippingStatus(void) {
   char text[STATUS_TEXT_SIZE];
   FormatStatusText(text);
-  if (engine.meterVisible) return;  // the meter paints the same text itself
-  SetDlgItemText(engine.dialogWindow, IDC_STATUS, text);
-  InvalidateRect(GetDlgItem(engine.dialogWindow, IDC_STATUS), nullptr, FALSE);
+  if (frontEnd.meterVisible) return;  // the meter paints the same text itself
+  SetDlgItemText(frontEnd.dialogWindow, IDC_STATUS, text);
+  InvalidateRect(GetDlgItem(frontEnd.dialogWindow, IDC_STATUS), nullptr, FALSE);
 }
 
 static WPARAM PercentDone(void) {
   // A header without a total gives nothing to divide by; the meter shows full.
-  if (engine.totalSize == 0) return 100;
-  return (WPARAM)((uint64_t)engine.bytesDone * 100 / engine.totalSize);
+  if (frontEnd.totalSize == 0) return 100;
+  return (WPARAM)((uint64_t)frontEnd.bytesDone * 100 / frontEnd.totalSize);
 }
 
 void CountMeterProgress(uint16_t count) {
-  engine.bytesDone += count;
-  if (engine.bytesDone < engine.bytesReported + 65536u) return;
-  engine.bytesReported = engine.bytesDone;
-  if (engine.meterVisible) SendDlgItemMessage(engine.dialogWindow, IDC_METER, MTR_SETPOS, PercentDone(), 0);
-  InvalidateRect(GetDlgItem(engine.dialogWindow, IDC_METER), nullptr, FALSE);
+  frontEnd.bytesDone += count;
+  if (frontEnd.bytesDone < frontEnd.bytesReported + 65536u) return;
+  frontEnd.bytesReported = frontEnd.bytesDone;
+  if (frontEnd.meterVisible) SendDlgItemMessage(frontEnd.dialogWindow, IDC_METER, MTR_SETPOS, PercentDone(), 0);
+  InvalidateRect(GetDlgItem(frontEnd.dialogWindow, IDC_METER), nullptr, FALSE);
 }

@@ -18,12 +18,12 @@ static void MakeCloseTheDefault(HWND dialog) {
 static void ShowMeterInPlaceOfStatus(HWND dialog, HWND meter) {
   HWND status = GetDlgItem(dialog, IDC_STATUS);
   if (status) ShowWindow(status, SW_HIDE);
-  engine.meterVisible = 1;
+  frontEnd.meterVisible = 1;
   ShowWindow(meter, SW_SHOW);
 }
 
 static void ResetMeter(HWND dialog) {
-  engine.meterVisible = 0;
+  frontEnd.meterVisible = 0;
   HWND meter = GetDlgItem(dialog, IDC_METER);
   if (!meter) return;
   SendMessage(meter, MTR_SETPOS, 0, 0);
@@ -36,7 +36,7 @@ static void RestoreStatusLine(HWND dialog) {
   HWND meter = GetDlgItem(dialog, IDC_METER);
   SendDlgItemMessage(dialog, IDC_METER, MTR_SETPOS, 100, 0);
   InvalidateRect(dialog, nullptr, FALSE);
-  if (meter && engine.meterVisible) {
+  if (meter && frontEnd.meterVisible) {
     ShowWindow(meter, SW_HIDE);
     ShowWindow(GetDlgItem(dialog, IDC_STATUS), SW_SHOW);
   }
@@ -58,13 +58,13 @@ static void ReportResult(HWND dialog) {
   char text[300];
   wsprintf(text, MessageText(MSG_RESULT), engine.filesExtracted);
   SetDlgItemText(dialog, IDC_STATUS, text);
-  if (!engine.automaticMode) MessageBox(dialog, text, PRODUCT_TITLE, MB_OK);
+  if (!frontEnd.automaticMode) MessageBox(dialog, text, PRODUCT_TITLE, MB_OK);
 }
 
 void UnzipCommand(HWND dialog) {
   MakeCloseTheDefault(dialog);
   EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
-  engine.overwriteAll = (uint8_t)(SendDlgItemMessage(dialog, IDC_OVERWRITE, BM_GETCHECK, 0, 0) != 0);
+  frontEnd.overwriteAll = (uint8_t)(SendDlgItemMessage(dialog, IDC_OVERWRITE, BM_GETCHECK, 0, 0) != 0);
   GetDlgItemText(dialog, IDC_FOLDER, engine.targetFolder, MEMBER_NAME_MAX);
   AnsiToOem(engine.targetFolder, engine.targetFolder);
   if (engine.targetFolder[0] == '\0') {
@@ -72,8 +72,8 @@ void UnzipCommand(HWND dialog) {
   } else {
     SetDlgItemText(dialog, IDC_STATUS, "");
     ResetMeter(dialog);
-    engine.bytesDone = 0;
-    engine.bytesReported = 0;
+    frontEnd.bytesDone = 0;
+    frontEnd.bytesReported = 0;
     engine.filesExtracted = 0;
     int code = RunExtraction();
     RestoreStatusLine(dialog);
@@ -83,7 +83,7 @@ void UnzipCommand(HWND dialog) {
     } else {
       ReportResult(dialog);
       RunWhenDone(dialog);
-      if (engine.automaticMode) PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+      if (frontEnd.automaticMode) PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
     }
   }
   EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
@@ -94,8 +94,11 @@ void MeterTimerTick(HWND dialog) {
     KillTimer(dialog, meterTimer);
     meterTimer = 0;
   }
+  // A run that has done a third or more in its first half second will soon
+  // be over: the meter would only flash, so the status line goes on naming
+  // the members.
   HWND meter = GetDlgItem(dialog, IDC_METER);
-  if (meter && engine.bytesDone < engine.totalSize / 3) {
+  if (meter && frontEnd.bytesDone < frontEnd.totalSize / 3) {
     ShowMeterInPlaceOfStatus(dialog, meter);
     InvalidateRect(meter, nullptr, FALSE);
   }

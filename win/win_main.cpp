@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "container/container.h"
+#include "engine/crc32.h"
 #include "engine/engine.h"
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
@@ -12,8 +13,8 @@
 
 static void ReadVersion(void) {
   WORD version = LOWORD(GetVersion());
-  engine.onWindows310 = version == 0x0A03;
-  engine.onWindows395 = version == 0x5F03;
+  frontEnd.onWindows310 = version == 0x0A03;
+  frontEnd.onWindows395 = version == 0x5F03;
 }
 
 void InitContainer(void) {
@@ -26,8 +27,8 @@ void InitContainer(void) {
   LoadArchiveSettings(HeaderSettingsOffset(header), HeaderZipStart(header));
   CheckEndRecord(HeaderEndRecordOffset(header), MessageText(MSG_END_RECORD));
   engine.zipStart = HeaderZipStart(header);
-  engine.totalSize = HeaderTotalSize(header);
-  engine.optionFlags = HeaderOptionFlags(header);
+  frontEnd.totalSize = HeaderTotalSize(header);
+  frontEnd.optionFlags = HeaderOptionFlags(header);
 }
 
 void ReleaseAll(void) {
@@ -67,15 +68,21 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   GetModuleFileName(instance, engine.modulePath, PATH_BUFFER_SIZE - 1);
   OemToAnsi(engine.modulePath, engine.modulePath);
   InstallWindowHooks();
-  if (Catch(&abortPoint) != 0) return 0;
+  if (Catch(&abortPoint) != 0) {
+    DisarmCatch(&abortPoint);
+    return 0;
+  }
   InitContainer();
-  Setup3dControls(engine.optionFlags & SFXF_CTL3D, instance);
-  engine.overwriteAll = (uint8_t)(engine.optionFlags & SFXF_OVERWRITE);
+  Setup3dControls(frontEnd.optionFlags & SFXF_CTL3D, instance);
+  frontEnd.overwriteAll = (uint8_t)(frontEnd.optionFlags & SFXF_OVERWRITE);
   RegisterMeterClass(instance);
   ShowStartupText();
   ParseCommandLine(commandLine);
   RunMainDialog(instance);
   Setup3dControls(FALSE, instance);
   ReleaseAll();
+  // A run set the point again and disarmed it when it returned; without a
+  // run it is still the start-up point, whose frame goes now.
+  DisarmCatch(&abortPoint);
   return 0;
 }

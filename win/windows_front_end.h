@@ -1,25 +1,46 @@
 // The dialog front end: start-up and unwinding, the main dialog, the
-// progress meter, the command line, help and launching, abort polling.
+// progress meter, the command line, help and launching, abort polling. It
+// runs the container and the engine and keeps its own run state below.
 //
-//   win_main.cpp        WinMain, InitContainer, ReleaseAll
-//   fatal_error.cpp     FatalError and the engine's hooks for the dialog
-//   ctl3d.cpp           Setup3dControls
-//   main_dialog.cpp     MainDialogProc: initialisation, commands, timer tick
-//   unzip_command.cpp   the Unzip command
+//   front_end_state.cpp   frontEnd, the dialog program's own state
+//   win_main.cpp          WinMain, InitContainer, ReleaseAll
+//   fatal_error.cpp       FatalError, InstallWindowHooks (the engine's hooks)
+//   ctl3d.cpp             Setup3dControls, ctl3dRegistered
+//   main_dialog.cpp       MainDialogProc: initialisation, commands, timer tick; runLabel
+//   unzip_command.cpp     UnzipCommand, MeterTimerTick, meterTimer
 //   member_questions.cpp  CheckInUse, ConfirmOverwrite, CreateOutputFile
-//   status.cpp          ShowUnzippingStatus, FormatStatusText, meter progress
-//   meter.cpp           RegisterMeterClass, MeterWndProc, SelectMeterFont
-//   command_line.cpp    ParseCommandLine
-//   launch.cpp          ShowHelp, RunCommand, LaunchFullUtility
-//   abort_poll.cpp      PollForAbort, SetStandardCursor
-//   change_folder.cpp   ChangeToFolder
+//   status.cpp            ShowUnzippingStatus, FormatStatusText, CountMeterProgress
+//   meter.cpp             RegisterMeterClass, MeterWndProc, SelectMeterFont
+//   command_line.cpp      ParseCommandLine
+//   launch.cpp            ShowHelp, RunCommand, LaunchFullUtility
+//   abort_poll.cpp        PollForAbort, SetStandardCursor
+//   change_folder.cpp     ChangeToFolder
 #ifndef PACKLY_WIN_WINDOWS_FRONT_END_H
 #define PACKLY_WIN_WINDOWS_FRONT_END_H
+
+#include <cstdint>
 
 #include "platform/user.h"
 #include "platform/win16.h"
 
 #define PRODUCT_TITLE "Packly Self-Extractor"
+
+// The dialog program's own state beside the engine's: one instance, alive
+// for the whole run of the program.
+struct WindowFrontEnd {
+  HWND dialogWindow;      // the main dialog once initialised; owner of every box
+  uint8_t overwriteAll;   // non-zero: overwrite without asking
+  uint8_t automaticMode;  // the command line asked for an unattended run
+  uint16_t meterVisible;  // the meter is shown in place of the status line
+  uint32_t bytesDone;     // output counted for the meter during this run
+  uint32_t bytesReported; // bytesDone at the last meter update
+  uint32_t totalSize;     // the header record's progress total
+  uint16_t optionFlags;   // the header record's option bits
+  bool onWindows310;
+  bool onWindows395;
+};
+
+extern WindowFrontEnd frontEnd;
 
 // Window table entries.
 #define MSG_SETUP 0

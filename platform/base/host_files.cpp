@@ -10,6 +10,8 @@
 
 #include "platform/base/dos_errors.h"
 #include "platform/base/host_self.h"
+#include "platform/base/terminal_text.h"
+#include "platform/base/unzip_folder.h"
 #include "platform/host_text.h"
 
 namespace {
@@ -162,14 +164,8 @@ size_t WriteAll(int fd, const char* data, size_t count, int* error) {
 
 // The console shows OEM bytes as the characters a DOS screen would draw.
 size_t WriteConsole(int fd, const char* data, size_t count, int* error) {
-  if (IsAscii(data, count)) return WriteAll(fd, data, count, error);
-  std::string utf8;
   std::vector<size_t> ends;  // end of each source byte's text in utf8
-  ends.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    utf8 += CodePageToUtf8(std::string(1, data[i]), CodePage::Oem437);
-    ends.push_back(utf8.size());
-  }
+  std::string utf8 = OemForTerminal(data, count, &ends);
   size_t written = WriteAll(fd, utf8.data(), utf8.size(), error);
   size_t source = 0;
   while (source < count && ends[source] <= written) ++source;
@@ -208,36 +204,114 @@ WORD DosErrorFromErrno(int error, const std::string& hostPath) {
   }
 }
 
-WORD HostOpenFile(const std::string& requestedPath, HostAccess access, HFILE* handle) {
-  int flags = access == HostAccess::Read ? O_RDONLY : access == HostAccess::Write ? O_WRONLY : O_RDWR;
-  std::string hostPath = requestedPath;
+namespace {
+
+int OpenFlags(HostAccess access) {
+  return access == HostAccess::Read ? O_RDONLY : access == HostAccess::Write ? O_WRONLY : O_RDWR;
+}
+
+// A descriptor opened for writing (without blocking, so that a pipe or a
+// device never holds the call up) is kept only for a regular file; below the
+// unzip folder also only for one with no other names, which a write in place
+// would change too.
+WORD KeepForWriting(int fd, bool belowFolder, HFILE* handle) {
   struct stat info;
-  if (stat(hostPath.c_str(), &info) != 0) {
-    int error = errno;
-    if (error != ENOENT || !HostSelfAlias(requestedPath, &hostPath)) return DosErrorFromErrno(error, requestedPath);
-    if (stat(hostPath.c_str(), &info) != 0) return DosErrorFromErrno(errno, hostPath);
+  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!regular || HostIsReadOnly(info) || (belowFolder && info.st_nlink > 1)) {
+    close(fd);
+    return DOS_ERROR_ACCESS_DENIED;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return AddHandle(fd, handle);
+}
+
+WORD OpenBelowFolder(int parent, const std::string& name, HostAccess access, HFILE* handle) {
+  int fd = openat(parent, name.c_str(), OpenFlags(access) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? DOS_ERROR_ACCESS_DENIED : DosErrorFromErrno(errno);
+  return KeepForWriting(fd, true, handle);
+}
+
+// An existing name is emptied in place only when it is a plain file of one
+// name; a link, or a file with other names, gives way to a new file; a
+// folder, a read-only file, a pipe, socket or device stays and fails.
+WORD CreateBelowFolder(int parent, const std::string& name, mode_t mode, HFILE* handle) {
+  const char* leaf = name.c_str();
+  struct stat info;
+  WORD result = 0;
+  if (fstatat(parent, leaf, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    bool replace = S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && info.st_nlink > 1 && !HostIsReadOnly(info));
+    if (replace) {
+      if (unlinkat(parent, leaf, 0) != 0) result = DosErrorFromErrno(errno);
+    } else if (!S_ISREG(info.st_mode) || HostIsReadOnly(info)) {
+      result = DOS_ERROR_ACCESS_DENIED;
+    } else {
+      int fd = openat(parent, leaf, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return DosErrorFromErrno(errno);
+      result = KeepForWriting(fd, true, handle);
+      if (result == 0 && ftruncate(fd, 0) != 0) {
+        HostCloseFile(*handle);
+        return DOS_ERROR_ACCESS_DENIED;
+      }
+      return result;
+    }
+  }
+  if (result == 0) {
+    int fd = openat(parent, leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    result = fd < 0 ? DosErrorFromErrno(errno) : AddHandle(fd, handle);
+  }
+  return result;
+}
+
+}  // namespace
+
+WORD HostOpenFile(const std::string& hostPath, HostAccess access, HFILE* handle) {
+  if (access != HostAccess::Read) {
+    int parent = -1;
+    std::string name;
+    switch (OpenParentBelowUnzipFolder(hostPath, &parent, &name)) {
+      case Below::Yes: return OpenBelowFolder(parent, name, access, handle);
+      case Below::Blocked: return DosErrorFromErrno(errno, hostPath);
+      case Below::No: break;
+    }
+  }
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0) return DosErrorFromErrno(errno, hostPath);
   if (S_ISDIR(info.st_mode)) return DOS_ERROR_ACCESS_DENIED;
-  if (access != HostAccess::Read && HostIsReadOnly(info)) return DOS_ERROR_ACCESS_DENIED;
-  int fd = open(hostPath.c_str(), flags | O_CLOEXEC);
+  if (access != HostAccess::Read && (HostIsReadOnly(info) || !S_ISREG(info.st_mode))) return DOS_ERROR_ACCESS_DENIED;
+  int nonblocking = access == HostAccess::Read ? 0 : O_NONBLOCK;
+  int fd = open(hostPath.c_str(), OpenFlags(access) | nonblocking | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, hostPath);
-  return AddHandle(fd, handle, access == HostAccess::Read);
+  if (access != HostAccess::Read) return KeepForWriting(fd, false, handle);
+  return AddHandle(fd, handle, true);
+}
+
+WORD HostOpenSelf(HFILE* handle) {
+  int fd = HostOpenSelfDescriptor();
+  if (fd < 0) return DOS_ERROR_FILE_NOT_FOUND;
+  return AddHandle(fd, handle, true);
 }
 
 WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle) {
   mode_t mode = readOnly ? 0444 : 0666;
-  // A new file needs no checks; an existing one must be neither a folder nor
-  // read-only, which root could otherwise write.
+  int parent = -1;
+  std::string name;
+  switch (OpenParentBelowUnzipFolder(hostPath, &parent, &name)) {
+    case Below::Yes: return CreateBelowFolder(parent, name, mode, handle);
+    case Below::Blocked: return DosErrorFromErrno(errno, hostPath);
+    case Below::No: break;
+  }
+  // A new file needs no checks; an existing one must be a regular file and
+  // not read-only, which root could otherwise write.
   int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd >= 0) return AddHandle(fd, handle);
   if (errno != EEXIST) return DosErrorFromErrno(errno, hostPath);
   struct stat info;
-  if (stat(hostPath.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode) || HostIsReadOnly(info)) return DOS_ERROR_ACCESS_DENIED;
+  if (stat(hostPath.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || HostIsReadOnly(info))) {
+    return DOS_ERROR_ACCESS_DENIED;
   }
-  fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) return DosErrorFromErrno(errno, hostPath);
-  return AddHandle(fd, handle);
+  return KeepForWriting(fd, false, handle);
 }
 
 WORD HostCloseFile(HFILE handle) {

@@ -14,8 +14,15 @@
 
 enum class HostAccess { Read, Write, ReadWrite };
 
+// Only regular files are opened for writing; below the folder the program
+// unzips into, no link is followed and a file with other names is refused
+// (see unzip_folder.h).
 WORD HostOpenFile(const std::string& hostPath, HostAccess access, HFILE* handle);
+// The program's own file, read-only, by what the process is.
+WORD HostOpenSelf(HFILE* handle);
 // Creates the file or empties an existing one, open for reading and writing.
+// Below the unzip folder a link or a file with other names there is replaced
+// by a new file, never written through.
 WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle);
 WORD HostCloseFile(HFILE handle);
 WORD HostReadFile(HFILE handle, void* buffer, size_t count, size_t* done);

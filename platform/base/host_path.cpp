@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/base/host_self.h"
+#include "platform/base/name_spellings.h"
+
 namespace {
 
 char currentDrive = 'C';
@@ -87,7 +90,18 @@ bool HostPathFromDosUtf8(const std::string& path, std::string* hostPath) {
 }
 
 bool HostPathFromDos(const char* path, CodePage page, std::string* hostPath) {
-  return HostPathFromDosUtf8(CodePageToUtf8(path, page), hostPath);
+  HostSpelling spelling = SpellingOf(path, page);
+  if (spelling.refused) return false;
+  if (spelling.self && !HostSelfPath().empty()) {
+    *hostPath = HostSelfPath();
+    return true;
+  }
+  return HostPathFromDosUtf8(spelling.text, hostPath);
+}
+
+bool HostPathIsSelf(const char* path, CodePage page) {
+  HostSpelling spelling = SpellingOf(path, page);
+  return spelling.self && !spelling.refused;
 }
 
 namespace {
@@ -103,27 +117,31 @@ bool PathBelow(const std::string& path, const std::string& root, std::string* re
   return true;
 }
 
-std::string InPage(const std::string& utf8, CodePage page) {
-  std::string bytes;
-  Utf8ToCodePage(utf8, page, &bytes);
-  for (char& c : bytes) {
+std::string WithBackslashes(std::string text) {
+  for (char& c : text) {
     if (c == '/') c = '\\';
   }
-  return bytes;
+  return text;
 }
 
 }  // namespace
 
-std::string DosPathFromHost(const std::string& absoluteHostPath, CodePage page) {
+std::string DosFormOfHostPath(const std::string& absoluteHostPath) {
   std::string root;
   std::string rest;
-  if (HostDriveRoot(currentDrive, &root) && PathBelow(absoluteHostPath, root, &rest)) return InPage(rest, page);
+  if (HostDriveRoot(currentDrive, &root) && PathBelow(absoluteHostPath, root, &rest)) return WithBackslashes(rest);
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
     if (HostDriveRoot(drive, &root) && PathBelow(absoluteHostPath, root, &rest)) {
-      return InPage(std::string(1, drive) + ":" + rest, page);
+      return WithBackslashes(std::string(1, drive) + ":" + rest);
     }
   }
-  return InPage(absoluteHostPath, page);
+  return WithBackslashes(absoluteHostPath);
+}
+
+std::string DosPathFromHost(const std::string& absoluteHostPath, CodePage page) {
+  std::string bytes;
+  Utf8ToCodePage(DosFormOfHostPath(absoluteHostPath), page, &bytes);
+  return bytes;
 }
 
 std::string HostAbsolutePath(const std::string& hostPath) {

@@ -1,52 +1,115 @@
 #include "platform/base/host_self.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
-#include "platform/base/code_pages.h"
 #include "platform/host_path.h"
-#include "platform/host_text.h"
 
 namespace {
 
+struct Self {
+  bool taken = false;
+  int fd = -1;
+  std::string path;
+};
+
 std::string argumentZero;
 
-}  // namespace
-
-static std::string FindSelfPath() {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n > 0) return std::string(buffer, static_cast<size_t>(n));
-  if (argumentZero.empty()) return std::string();
-  if (realpath(argumentZero.c_str(), buffer) != nullptr) return buffer;
-  return HostAbsolutePath(argumentZero);
-}
-
-void HostSetArgumentZero(const char* text) { argumentZero = text != nullptr ? text : ""; }
-
-std::string HostSelfPath() {
-  // The program's own file does not move while it runs.
-  static const std::string self = FindSelfPath();
+Self& State() {
+  static Self self;
   return self;
 }
 
-bool HostSelfAlias(const std::string& hostPath, std::string* selfPath) {
-  std::string self = HostSelfPath();
-  // An ASCII path survives both code pages unchanged, so it has no other name.
-  static const bool selfIsAscii = IsAscii(self);
-  if (self.empty() || selfIsAscii) return false;
-  std::string oem = DosPathFromHost(self, CodePage::Oem437);
-  std::string ansi = oem;
-  TranslateBytes(CodePage::Oem437, CodePage::Ansi1252, oem.data(), ansi.data(), oem.size());
-  std::string wanted = HostAbsolutePath(hostPath);
-  for (const auto& [name, page] : {std::make_pair(oem, CodePage::Oem437), std::make_pair(ansi, CodePage::Ansi1252)}) {
-    std::string mapped;
-    if (HostPathFromDos(name.c_str(), page, &mapped) && HostAbsolutePath(mapped) == wanted && wanted != self) {
-      *selfPath = self;
-      return true;
+// The file mapped at this function's own code: the program itself, also when
+// the process was started as the dynamic loader with the program behind it.
+bool MappedFile(unsigned* devMajor, unsigned* devMinor, ino_t* inode, std::string* path) {
+  std::ifstream maps("/proc/self/maps");
+  uintptr_t here = reinterpret_cast<uintptr_t>(&MappedFile);
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long long start = 0, end = 0, node = 0;
+    unsigned high = 0, low = 0;
+    int consumed = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx %*s %*s %x:%x %llu %n", &start, &end, &high, &low, &node, &consumed) <
+        5) {
+      continue;
     }
+    if (here < start || here >= end) continue;
+    *devMajor = high;
+    *devMinor = low;
+    *inode = static_cast<ino_t>(node);
+    *path = line.substr(static_cast<size_t>(consumed));
+    return node != 0;
   }
   return false;
+}
+
+bool IsFile(int fd, unsigned devMajor, unsigned devMinor, ino_t inode) {
+  struct stat info;
+  return fd >= 0 && fstat(fd, &info) == 0 && info.st_ino == inode && major(info.st_dev) == devMajor &&
+         minor(info.st_dev) == devMinor;
+}
+
+std::string LinkTarget(const char* link) {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink(link, buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+void TakeSelf(Self* self) {
+  self->taken = true;
+  int exe = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  unsigned devMajor = 0, devMinor = 0;
+  ino_t inode = 0;
+  std::string mapped;
+  if (!MappedFile(&devMajor, &devMinor, &inode, &mapped) || IsFile(exe, devMajor, devMinor, inode)) {
+    self->fd = exe;
+    self->path = LinkTarget("/proc/self/exe");
+  } else {
+    if (exe >= 0) close(exe);
+    int fd = open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
+    if (IsFile(fd, devMajor, devMinor, inode)) {
+      self->fd = fd;
+      self->path = mapped;
+    } else if (fd >= 0) {
+      close(fd);
+    }
+  }
+  if (self->path.empty() && !argumentZero.empty()) {
+    char buffer[PATH_MAX];
+    self->path = realpath(argumentZero.c_str(), buffer) != nullptr ? buffer : HostAbsolutePath(argumentZero);
+  }
+  if (self->fd < 0 && !self->path.empty()) self->fd = open(self->path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+Self& Taken() {
+  Self& self = State();
+  if (!self.taken) TakeSelf(&self);
+  return self;
+}
+
+}  // namespace
+
+void HostSetArgumentZero(const char* text) {
+  argumentZero = text != nullptr ? text : "";
+  Taken();
+}
+
+std::string HostSelfPath() { return Taken().path; }
+
+int HostOpenSelfDescriptor() {
+  Self& self = Taken();
+  if (self.fd < 0) return -1;
+  // Through /proc the new descriptor has its own position; dup would share one.
+  std::string link = "/proc/self/fd/" + std::to_string(self.fd);
+  int fd = open(link.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd >= 0 ? fd : fcntl(self.fd, F_DUPFD_CLOEXEC, 0);
 }

@@ -1,15 +1,17 @@
-// The running program's own file. Its DOS name is in OEM, which cannot hold
-// every host character; the name that such a lossy DOS name maps back to
-// still reaches the file.
+// The running program's own file, known by what the process is rather than
+// by a path: the file it was started from (the one the dynamic loader mapped
+// when the loader was started in its place), held open from the start.
 #ifndef PACKLY_PLATFORM_BASE_HOST_SELF_H
 #define PACKLY_PLATFORM_BASE_HOST_SELF_H
 
 #include <string>
 
-void HostSetArgumentZero(const char* argumentZero);  // used when /proc is missing
-std::string HostSelfPath();                          // absolute; empty when unknown
-// True, with the real path, when `hostPath` is what the program's DOS name
-// (OEM, or that converted to ANSI) maps to and differs from the real path.
-bool HostSelfAlias(const std::string& hostPath, std::string* selfPath);
+// At process start: argument zero, for when /proc is missing, and the
+// program's file is taken hold of.
+void HostSetArgumentZero(const char* argumentZero);
+std::string HostSelfPath();  // absolute; for showing and starting, empty when unknown
+// A new read-only descriptor of the program's own file with a position of
+// its own, or -1.
+int HostOpenSelfDescriptor();
 
 #endif

@@ -105,3 +105,15 @@ bool Utf8ToCodePage(const std::string& utf8, CodePage page, std::string* bytes, 
   *bytes = std::move(out);
   return true;
 }
+
+std::vector<std::string> Utf8Characters(const std::string& utf8) {
+  std::vector<std::string> characters;
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    size_t start = pos;
+    char32_t c = 0;
+    DecodeUtf8(utf8, &pos, &c);
+    characters.push_back(utf8.substr(start, pos - start));
+  }
+  return characters;
+}

@@ -56,7 +56,17 @@ def box_drawing(cp):
         return '|'
     return None
 
+# A look-alike is for display only and must never change how a path parts:
+# no other character becomes a separator, a dot or a drive colon.
+PATH_SYNTAX = {ord('.'), ord(':'), ord('/'), ord('\\')}
+
 def nearest(cp, reverse):
+    b = nearest_candidate(cp, reverse)
+    if b is None or b in PATH_SYNTAX:
+        return None
+    return b
+
+def nearest_candidate(cp, reverse):
     for candidate in MANUAL.get(cp, ''):
         if ord(candidate) in reverse:
             return reverse[ord(candidate)]

@@ -239,13 +239,16 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
     SDL_SetClipboardText(CodePageToUtf8(ansiText, CodePage::Ansi1252).c_str());
   }
 
+  // A paste may become a name, which must reach the host as it was: text
+  // with a character that code page 1252 lacks is not pasted at all, never
+  // turned into a look-alike.
   std::string ClipboardText() override {
     char* utf8 = SDL_GetClipboardText();
     if (utf8 == nullptr) return std::string();
     std::string ansi;
-    Utf8ToCodePage(utf8, CodePage::Ansi1252, &ansi);
+    bool exact = Utf8ToCodePage(utf8, CodePage::Ansi1252, &ansi, true);
     SDL_free(utf8);
-    return ansi;
+    return exact ? ansi : std::string();
   }
 
   // Input and time come from the desktop alone.

@@ -61,9 +61,15 @@ void Key(const SDL_KeyboardEvent& k, HostWindowFinder& windows, std::deque<Input
   }
 }
 
+// Typed text may become a name, which must reach the host as it was typed:
+// a character that code page 1252 lacks is dropped, never turned into a
+// look-alike.
 void Text(const SDL_TextInputEvent& t, HostWindowFinder& windows, std::deque<InputEvent>* queue) {
   std::string ansi;
-  Utf8ToCodePage(t.text, CodePage::Ansi1252, &ansi);
+  for (const std::string& character : Utf8Characters(t.text)) {
+    std::string one;
+    if (Utf8ToCodePage(character, CodePage::Ansi1252, &one, true)) ansi += one;
+  }
   uint32_t topLevel = TopLevelOf(t.windowID, windows);
   for (char c : ansi) {
     InputEvent event = Blank(InputKind::Text, topLevel);

@@ -77,8 +77,10 @@ int DosReadKeyEcho(void) {
   std::string oem;
   Utf8ToCodePage(utf8, CodePage::Oem437, &oem);
   if (oem.empty()) return -1;
+  // Enter moves to the line's start on a DOS screen; here the program's own
+  // line end follows, and any other control shows as its glyph.
   size_t written = 0;
-  HostWriteFile(DOS_STDOUT, oem.data(), 1, &written);
+  if (oem[0] != '\r') HostWriteFile(DOS_STDOUT, oem.data(), 1, &written);
   return static_cast<unsigned char>(oem[0]);
 }
 

@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "platform/dos.h"
 #include "platform/base/host_files.h"
 #include "platform/host_path.h"
@@ -18,6 +22,7 @@ WORD DosOpen(LPCSTR path, BYTE mode, HFILE* handle) {
   HostAccess access = accessBits == DOS_OPEN_READ ? HostAccess::Read
                       : accessBits == DOS_OPEN_WRITE ? HostAccess::Write
                                                      : HostAccess::ReadWrite;
+  if (access == HostAccess::Read && HostPathIsSelf(path, CodePage::Oem437)) return HostOpenSelf(handle);
   return HostOpenFile(hostPath, access, handle);
 }
 
@@ -53,4 +58,18 @@ WORD DosSeek(HFILE handle, LONG offset, BYTE origin, DWORD* position) {
   WORD error = HostSeekFile(handle, distance, origin, &result);
   if (error == 0) *position = static_cast<DWORD>(result);
   return error;
+}
+
+WORD DosAddExecuteBits(HFILE handle, WORD unixMode) {
+  int fd = HostDescriptor(handle);
+  if (fd < 0) return DOS_ERROR_INVALID_HANDLE;
+  struct stat info;
+  if (fstat(fd, &info) != 0) return DosErrorFromErrno(errno);
+  if (!S_ISREG(info.st_mode)) return DOS_ERROR_ACCESS_DENIED;
+  mode_t mask = umask(0);
+  umask(mask);
+  mode_t execute = (unixMode & S_IXUSR) | (unixMode & (S_IXGRP | S_IXOTH) & ~mask);
+  if (execute == 0) return 0;
+  if (fchmod(fd, (info.st_mode & 0777) | execute) != 0) return DosErrorFromErrno(errno);
+  return 0;
 }

@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/base/host_files.h"
+#include "platform/base/unzip_folder.h"
 #include "platform/host_path.h"
 
 namespace {
@@ -46,7 +47,7 @@ WORD DosFindFirst(LPCSTR path, WORD attributes) {
   std::string hostPath;
   if (path == nullptr || !HostPathFromDos(path, CodePage::Oem437, &hostPath)) return DOS_ERROR_NOT_READY;
   struct stat info;
-  if (stat(hostPath.c_str(), &info) != 0) return DosErrorFromErrno(errno, hostPath);
+  if (HostStatName(hostPath, &info) != 0) return DosErrorFromErrno(errno, hostPath);
   BYTE found = HostAttributes(info);
   if ((found & DOS_ATTR_DIRECTORY) && !(attributes & DOS_ATTR_DIRECTORY)) return DOS_ERROR_NO_MORE_FILES;
   FillDta(info, found, LastComponent(path));
@@ -56,7 +57,7 @@ WORD DosFindFirst(LPCSTR path, WORD attributes) {
 WORD DosMakeDir(LPCSTR path) {
   std::string hostPath;
   if (path == nullptr || !HostPathFromDos(path, CodePage::Oem437, &hostPath)) return DOS_ERROR_NOT_READY;
-  if (mkdir(hostPath.c_str(), 0777) == 0) return 0;
+  if (HostMakeFolder(hostPath) == 0) return 0;
   int error = errno;
   if (error == EEXIST) return DOS_ERROR_ACCESS_DENIED;
   WORD dosError = DosErrorFromErrno(error, hostPath);

@@ -45,13 +45,22 @@ WORD DosGetFileTime(HFILE handle, WORD* time, WORD* date) {
   return 0;
 }
 
-WORD DosSetFileTime(HFILE handle, WORD time, WORD date) {
+namespace {
+
+// Access and modification time both.
+WORD SetHostFileTime(HFILE handle, time_t moment) {
   int fd = HostDescriptor(handle);
   if (fd < 0) return DOS_ERROR_INVALID_HANDLE;
   struct timespec moments[2];
-  moments[0].tv_sec = HostFromDosClock(time, date);
+  moments[0].tv_sec = moment;
   moments[0].tv_nsec = 0;
   moments[1] = moments[0];
   if (futimens(fd, moments) != 0) return DosErrorFromErrno(errno);
   return 0;
 }
+
+}  // namespace
+
+WORD DosSetFileTime(HFILE handle, WORD time, WORD date) { return SetHostFileTime(handle, HostFromDosClock(time, date)); }
+
+WORD DosSetFileTimeUtc(HFILE handle, int64_t seconds) { return SetHostFileTime(handle, static_cast<time_t>(seconds)); }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/name_spellings.h"
 #include "platform/host_path.h"
 #include "platform/kernel.h"
 #include "platform/kernel/windows_folder.h"
@@ -16,22 +17,27 @@ std::string NonEmptyEnv(const char* name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
+// A value is host text the program may make paths of; the name is not.
+std::string EntryInOem(const std::string& text) {
+  size_t equals = text.find('=');
+  std::string name;
+  Utf8ToCodePage(text.substr(0, equals), CodePage::Oem437, &name);
+  if (equals == std::string::npos) return name;
+  return name + "=" + HandOutHostText(text.substr(equals + 1), CodePage::Oem437);
+}
+
 std::string BuildEnvironmentBlock() {
   std::string block;
   bool hasTemp = false;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     std::string text = *entry;
     if (text.compare(0, 5, "TEMP=") == 0) hasTemp = true;
-    std::string oem;
-    Utf8ToCodePage(text, CodePage::Oem437, &oem);
-    block += oem;
+    block += EntryInOem(text);
     block += '\0';
   }
   if (!hasTemp) {
     std::string temp = NonEmptyEnv("TMPDIR");
-    std::string oem;
-    Utf8ToCodePage("TEMP=" + (temp.empty() ? std::string("/tmp") : temp), CodePage::Oem437, &oem);
-    block += oem;
+    block += EntryInOem("TEMP=" + (temp.empty() ? std::string("/tmp") : temp));
     block += '\0';
   }
   block += '\0';
@@ -65,9 +71,10 @@ std::string WindowsFolderHostPath() {
   return HostAbsolutePath(data + "/packly-sfx");
 }
 
+// In ANSI, as the KERNEL's texts are.
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
   if (buffer == nullptr || size == 0) return 0;
-  std::string dosPath = DosPathFromHost(WindowsFolderHostPath(), CodePage::Oem437);
+  std::string dosPath = HandOutHostText(DosFormOfHostPath(WindowsFolderHostPath()), CodePage::Ansi1252, size - 1u);
   lstrcpyn(buffer, dosPath.c_str(), size);
   return static_cast<UINT>(lstrlen(buffer));
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_self.h"
+#include "platform/base/name_spellings.h"
 #include "platform/host_path.h"
 #include "platform/kernel.h"
 #include "platform/kernel/desktop_association.h"
@@ -21,13 +23,22 @@ constexpr UINT kAccessDenied = 5;
 constexpr UINT kOutOfMemory = 8;
 constexpr UINT kInvalidProgram = 11;
 
-// Blanks separate words; double quotes group blanks into a word and are dropped.
-std::vector<std::string> SplitCommandLine(const std::string& line) {
-  std::vector<std::string> words;
-  std::string word;
+// A word of the command line as the host spells it.
+struct Word {
+  std::string text;  // UTF-8, DOS form
+  bool self = false;
+  bool refused = false;
+};
+
+// Blanks separate words; double quotes group blanks into a word and are
+// dropped. Each word is the positions of its bytes in the line.
+std::vector<std::vector<size_t>> SplitCommandLine(const std::string& line) {
+  std::vector<std::vector<size_t>> words;
+  std::vector<size_t> word;
   bool inWord = false;
   bool quoted = false;
-  for (char c : line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
     if (c == '"') {
       quoted = !quoted;
       inWord = true;
@@ -36,11 +47,37 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
       word.clear();
       inWord = false;
     } else {
-      word += c;
+      word.push_back(i);
       inWord = true;
     }
   }
   if (inWord) words.push_back(word);
+  return words;
+}
+
+// A line the program converted as a whole (a command of the archive) is
+// spelled as a whole; otherwise each word is a text of its own (a program
+// from the profile, the archive's own path).
+std::vector<Word> HostWords(const std::string& line) {
+  HostSpelling whole = SpellingOf(line, CodePage::Ansi1252);
+  std::vector<std::string> characters = Utf8Characters(whole.text);
+  bool spelledWhole = !whole.refused && whole.known == line.size() && characters.size() == line.size();
+  std::vector<Word> words;
+  for (const std::vector<size_t>& positions : SplitCommandLine(line)) {
+    std::string bytes;
+    for (size_t i : positions) bytes += line[i];
+    Word word;
+    word.refused = whole.refused;
+    if (spelledWhole) {
+      for (size_t i : positions) word.text += characters[i];
+    } else {
+      HostSpelling spelling = SpellingOf(bytes, CodePage::Ansi1252);
+      word.text = spelling.text;
+      word.self = spelling.self;
+      word.refused = spelling.refused;
+    }
+    words.push_back(word);
+  }
   return words;
 }
 
@@ -54,10 +91,14 @@ Runnable Check(const std::string& path) {
 }
 
 // A bare name is looked for in the current folder, then along PATH.
-UINT FindProgram(const std::string& ansiWord, std::string* program) {
+UINT FindProgram(const Word& word, std::string* program) {
   std::string host;
-  if (!HostPathFromDos(ansiWord.c_str(), CodePage::Ansi1252, &host)) return kFileNotFound;
-  bool bare = ansiWord.find_first_of("\\/:") == std::string::npos;
+  if (word.self) {
+    host = HostSelfPath();
+  } else if (!HostPathFromDosUtf8(word.text, &host)) {
+    return kFileNotFound;
+  }
+  bool bare = !word.self && word.text.find_first_of("\\/:") == std::string::npos;
   std::vector<std::string> candidates{bare ? "./" + host : host};
   const char* path = std::getenv("PATH");
   if (bare && path != nullptr) {
@@ -111,15 +152,15 @@ UINT FindHostProgram(const std::string& name, std::string* program) {
 
 // Host programs cannot read DOS paths, so an argument that is an absolute
 // DOS path of an existing file is handed over as the host path.
-std::string HostArgument(const std::string& ansi) {
-  bool dosAbsolute = (!ansi.empty() && ansi[0] == '\\') ||
-                     (ansi.size() > 2 && ansi[1] == ':' && (ansi[2] == '\\' || ansi[2] == '/'));
+std::string HostArgument(const Word& word) {
+  if (word.self && !HostSelfPath().empty()) return HostSelfPath();
+  const std::string& text = word.text;
+  bool dosAbsolute = (!text.empty() && text[0] == '\\') ||
+                     (text.size() > 2 && text[1] == ':' && (text[2] == '\\' || text[2] == '/'));
   std::string host;
   struct stat info;
-  if (dosAbsolute && HostPathFromDos(ansi.c_str(), CodePage::Ansi1252, &host) && stat(host.c_str(), &info) == 0) {
-    return host;
-  }
-  return CodePageToUtf8(ansi, CodePage::Ansi1252);
+  if (dosAbsolute && HostPathFromDosUtf8(text, &host) && stat(host.c_str(), &info) == 0) return host;
+  return text;
 }
 
 UINT ResultForErrno(int error) {
@@ -187,8 +228,8 @@ int Spawn(const std::string& program, std::vector<std::string>& args) {
 // A first word that names an installed desktop entry (the desktop's program
 // for zip, as GetProfileString gives it) runs that entry's command, the other
 // words being its files.
-bool DesktopEntryArguments(const std::vector<std::string>& words, std::vector<std::string>* command) {
-  std::string file = DesktopEntryFile(CodePageToUtf8(words[0], CodePage::Ansi1252));
+bool DesktopEntryArguments(const std::vector<Word>& words, std::vector<std::string>* command) {
+  std::string file = words[0].self ? std::string() : DesktopEntryFile(words[0].text);
   DesktopEntry entry;
   if (file.empty() || !ReadDesktopEntry(file, &entry)) return false;
   std::vector<std::string> files;
@@ -201,8 +242,11 @@ bool DesktopEntryArguments(const std::vector<std::string>& words, std::vector<st
 UINT WinExec(LPCSTR commandLine, UINT) {
   static UINT nextInstance = 0x4000;
   if (commandLine == nullptr) return kFileNotFound;
-  std::vector<std::string> words = SplitCommandLine(commandLine);
+  std::vector<Word> words = HostWords(commandLine);
   if (words.empty()) return kFileNotFound;
+  for (const Word& word : words) {
+    if (word.refused) return kFileNotFound;
+  }
   std::string program;
   std::vector<std::string> args;
   if (DesktopEntryArguments(words, &args)) {

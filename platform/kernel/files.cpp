@@ -12,6 +12,9 @@ HFILE _lopen(LPCSTR ansiPath, int mode) {
                                                : HostAccess::ReadWrite;
   // The share bits ask for a lock that Linux does not enforce; they are accepted.
   HFILE handle = HFILE_ERROR;
+  if (access == HostAccess::Read && HostPathIsSelf(ansiPath, CodePage::Ansi1252)) {
+    return HostOpenSelf(&handle) == 0 ? handle : HFILE_ERROR;
+  }
   return HostOpenFile(hostPath, access, &handle) == 0 ? handle : HFILE_ERROR;
 }
 

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/base/name_spellings.h"
 #include "platform/host_text.h"
 #include "platform/kernel.h"
 #include "platform/kernel/desktop_association.h"
@@ -12,6 +13,12 @@ int CopyOut(const std::string& text, LPSTR buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   lstrcpyn(buffer, text.c_str(), size);
   return lstrlen(buffer);
+}
+
+// A value may name a program or a file: it is host text handed out.
+int CopyValueOut(const std::string& utf8, LPSTR buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  return CopyOut(HandOutHostText(utf8, CodePage::Ansi1252, static_cast<size_t>(size - 1)), buffer, size);
 }
 
 // With no key: every key of the section, each ended by a NUL, and a second
@@ -55,7 +62,7 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffe
     if (key == nullptr) {
       keys.push_back(ToAnsi(entry.key));
     } else if (lstrcmpi(ToAnsi(entry.key).c_str(), key) == 0) {
-      return CopyOut(ToAnsi(Unquoted(entry.value)), buffer, size);
+      return CopyValueOut(Unquoted(entry.value), buffer, size);
     }
   }
   if (key == nullptr) return CopyKeyList(keys, buffer, size);
@@ -63,7 +70,7 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffe
   // starts the way the desktop would, wrapper and arguments included.
   if (lstrcmpi(section, "extensions") == 0 && lstrcmpi(key, "zip") == 0) {
     std::string application = DesktopDefaultApplication("application/zip");
-    if (!application.empty()) return CopyOut(ToAnsi(application) + " ^.zip", buffer, size);
+    if (!application.empty()) return CopyValueOut(application + " ^.zip", buffer, size);
   }
   return CopyOut(fallback, buffer, size);
 }

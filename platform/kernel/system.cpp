@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/host_self.h"
+#include "platform/base/name_spellings.h"
 #include "platform/host_path.h"
 #include "platform/kernel.h"
 
@@ -62,19 +63,19 @@ int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size) {
   if (instance != 0 && instance != kInstance && instance != kModule) return 0;
   std::string self = HostSelfPath();
   if (self.empty()) return 0;
-  lstrcpyn(buffer, DosPathFromHost(self, CodePage::Oem437).c_str(), size);
+  std::string oem = HandOutHostText(DosFormOfHostPath(self), CodePage::Oem437, static_cast<size_t>(size - 1), true);
+  lstrcpyn(buffer, oem.c_str(), size);
   return lstrlen(buffer);
 }
 
 HMODULE GetModuleHandle(LPCSTR name) {
   if (name == nullptr || *name == '\0') return 0;
   if (SameTextIgnoringCase(name, kModuleName)) return kModule;
+  if (HostPathIsSelf(name, CodePage::Oem437)) return kModule;
   std::string hostPath;
   if (!HostPathFromDos(name, CodePage::Oem437, &hostPath)) return 0;
   std::string self = HostSelfPath();
-  std::string alias;
   if (!self.empty() && SameTextIgnoringCase(HostAbsolutePath(hostPath), self)) return kModule;
-  if (HostSelfAlias(hostPath, &alias)) return kModule;
   return 0;
 }
 
@@ -82,8 +83,7 @@ LPCSTR PlatformCommandLine(void) {
   static std::string line;
   line.clear();
   for (int i = 1; i < argumentCount && arguments != nullptr; ++i) {
-    std::string ansi;
-    Utf8ToCodePage(arguments[i], CodePage::Ansi1252, &ansi);
+    std::string ansi = HandOutHostText(arguments[i], CodePage::Ansi1252);
     bool quote = ansi.find(' ') != std::string::npos;
     if (i > 1) line += ' ';
     line += quote ? "\"" + ansi + "\"" : ansi;

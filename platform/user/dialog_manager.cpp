@@ -167,6 +167,7 @@ int PlatformDialogBoxFromBytes(HINSTANCE instance, const BYTE* bytes, size_t siz
     if (font) DeleteObject(font);
     return -1;
   }
+  PlatformEnterModalLoop();
   ModalFrame frame{dialog, ModalKind::Dialog, false, 0};
   DialogOf(dialog)->frame = &frame;
   bool ownerWasEnabled = ownerTop && IsWindowEnabled(ownerTop);
@@ -183,6 +184,7 @@ int PlatformDialogBoxFromBytes(HINSTANCE instance, const BYTE* bytes, size_t siz
   if (ownerWasEnabled) EnableWindow(ownerTop, TRUE);
   DestroyWindow(dialog);
   if (font) DeleteObject(font);
+  PlatformLeaveModalLoop();
   return frame.result;
 }
 

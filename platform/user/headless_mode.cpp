@@ -7,7 +7,7 @@
 
 #include "platform/display.h"
 #include "platform/gdi.h"
-#include "platform/host_text.h"
+#include "platform/base/terminal_text.h"
 #include "platform/user/headless_driver.h"
 #include "platform/user/internal.h"
 #include "platform/user/message_queue.h"
@@ -101,7 +101,7 @@ void WriteMessageBoxOpened(const std::string& title, const std::string& text, co
   block += "[Buttons]";
   for (size_t i = 0; i < words.size(); ++i) block += (i == defaultIndex ? " *" : " ") + words[i];
   block += "\n";
-  WriteError(CodePageToUtf8(block, CodePage::Ansi1252));
+  WriteError(AnsiForTerminal(block));
 }
 
 void WriteMessageBoxAnswer(const std::string& word) {

@@ -306,6 +306,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   std::vector<std::string> words;
   for (const Button& b : box.buttons) words.push_back(b.word);
   WriteMessageBoxOpened(box.title, box.text, words, box.defaultIndex);
+  PlatformEnterModalLoop();
   ModalFrame frame{hwnd, ModalKind::MessageBox, false, 0};
   box.frame = &frame;
   DialogOf(hwnd)->frame = &frame;
@@ -322,6 +323,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     DestroyWindow(hwnd);
   }
   Boxes().erase(std::find(Boxes().begin(), Boxes().end(), &box));
+  PlatformLeaveModalLoop();
   return frame.result;
 }
 

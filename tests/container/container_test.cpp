@@ -1,36 +1,16 @@
-// CRC-32, the prefix check, the end-record check, the message tables and
-// the settings block.
+// The prefix check, the end-record check, the message tables and the
+// settings block.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 
 #include "container/container.h"
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 #include "tests/support/engine_harness.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
-
-TEST(Crc, TableIsTheStandardOne) {
-  BuildCrcTable();
-  const z_crc_t* reference = get_crc_table();
-  for (int i = 0; i < 256; i++) EXPECT_EQ(crcTable[i], reference[i]) << i;
-}
-
-TEST(Crc, PiecesFoldLikeTheWhole) {
-  std::string data(100000, '\0');
-  for (size_t i = 0; i < data.size(); i++) data[i] = (char)(i * 31 + (i >> 7));
-  crcRegister = 0xFFFFFFFF;
-  UpdateCrc((const uint8_t*)data.data(), 0);
-  EXPECT_EQ(crcRegister, 0xFFFFFFFFu);
-  for (size_t at = 0, piece = 1; at < data.size(); at += piece, piece = piece * 3 % 4093 + 1) {
-    size_t n = std::min(piece, data.size() - at);
-    UpdateCrc((const uint8_t*)data.data() + at, (uint32_t)n);
-  }
-  EXPECT_EQ(~crcRegister, Crc32Of(data));
-}
 
 // A container of the real layout around a fake program: filler, the record
 // at `recordAt`, more filler, then the archive.
@@ -66,9 +46,9 @@ const SfxHeader& RecordOf(const Container& c) {
 }
 
 std::string Verify(const Container& c, const SfxHeader& record) {
-  TempDir dir;
-  WriteFile(dir / "sfx", c.bytes);
-  StartEngine(dir / "sfx");
+  ScratchDir dir;
+  WriteFile(dir.Join("sfx"), c.bytes);
+  StartEngine(dir.Join("sfx"));
   std::string error = RunCatching([&] { VerifyPrefix(record, HeaderPrefixCrc(record), HeaderZipStart(record)); });
   StopEngine();
   return error;
@@ -123,18 +103,18 @@ TEST(PrefixCheck, AnEarlierCopyOfTheMagicIsFoundFirstAndFails) {
 }
 
 TEST(EndRecordCheck, TableOfOffsets) {
-  TempDir dir;
+  ScratchDir dir;
   ZipWriter zip;
   zip.Add(StoredMember("a", "a"));
   std::string archive = zip.Finish();
-  WriteFile(dir / "zip", archive);
+  WriteFile(dir.Join("zip"), archive);
   uint32_t endAt = (uint32_t)archive.size() - 22;
   // Columns: end_record_offset, passes.
   const std::pair<uint32_t, bool> cases[] = {{0, true}, {endAt, true}, {endAt - 1, false},
                                              {(uint32_t)archive.size() - 2, false}, {90000, false}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.first);
-    StartEngine(dir / "zip");
+    StartEngine(dir.Join("zip"));
     std::string error = RunCatching([&] { CheckEndRecord(c.first, "damaged"); });
     StopEngine();
     EXPECT_EQ(error, c.second ? "" : "damaged");
@@ -193,12 +173,12 @@ TEST(Settings, BlockTable) {
        std::string(99, 'c'), std::string(513, 's')},
   };
   for (const SettingsCase& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     std::string block = DeflateRaw(c.stored);
     ASSERT_LE(block.size(), 1000u);
     std::string file = std::string(64, 'p') + block + "PK";
-    WriteFile(dir / "sfx", file);
-    StartEngine(dir / "sfx");
+    WriteFile(dir.Join("sfx"), file);
+    StartEngine(dir.Join("sfx"));
     std::string error = RunCatching([&] { LoadArchiveSettings(64, 64 + (uint32_t)block.size()); });
     EXPECT_EQ(error, "");
     EXPECT_EQ(engine.targetFolder, c.folder);
@@ -217,12 +197,12 @@ TEST(Settings, NoBlockLeavesEverythingEmpty) {
 }
 
 TEST(Settings, BlockOutsideItsLimitsIsHeaderCorrupt) {
-  TempDir dir;
-  WriteFile(dir / "sfx", std::string(3000, 'x'));
+  ScratchDir dir;
+  WriteFile(dir.Join("sfx"), std::string(3000, 'x'));
   // Columns: settings_offset, zip_start.
   const std::pair<uint32_t, uint32_t> cases[] = {{100, 1101}, {200, 200}, {300, 100}, {2990, 3100}};
   for (auto& c : cases) {
-    StartEngine(dir / "sfx");
+    StartEngine(dir.Join("sfx"));
     EXPECT_EQ(RunCatching([&] { LoadArchiveSettings(c.first, c.second); }), HEADER_CORRUPT_TEXT)
         << c.first << " " << c.second;
     StopEngine();

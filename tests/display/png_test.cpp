@@ -1,13 +1,13 @@
 // Saving the framebuffer as PNG, read back with libpng.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/display.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -38,11 +38,6 @@ bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint3
   return rgb8;
 }
 
-std::string TempPath(const char* name) {
-  const char* dir = getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/packly-display-" + std::to_string(getpid()) + "-" + name;
-}
-
 TEST(SaveFramebufferPng, RoundTripsEveryPixel) {
   ASSERT_TRUE(OpenDisplay("headless"));
   Framebuffer& screen = ActiveDisplay()->Screen();
@@ -51,7 +46,8 @@ TEST(SaveFramebufferPng, RoundTripsEveryPixel) {
       screen.pixels[y * screen.width + x] = static_cast<uint32_t>((x * 7) & 0xFF) << 16 |
                                             static_cast<uint32_t>((y * 3) & 0xFF) << 8 |
                                             static_cast<uint32_t>((x ^ y) & 0xFF);
-  std::string path = TempPath("round.png");
+  ScratchDir dir;
+  std::string path = dir.Join("round.png");
   ASSERT_TRUE(SaveFramebufferPng(screen, path));
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
@@ -62,7 +58,6 @@ TEST(SaveFramebufferPng, RoundTripsEveryPixel) {
   size_t differing = 0;
   for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != screen.pixels[i];
   EXPECT_EQ(differing, 0u);
-  unlink(path.c_str());
   CloseDisplay();
 }
 
@@ -71,15 +66,15 @@ TEST(SaveFramebufferPng, FailsWhereTheFileCannotBeMade) {
   Framebuffer small{4, 3, pixels.data()};
   EXPECT_FALSE(SaveFramebufferPng(small, "/nonexistent-folder/x/screen.png"));
   Framebuffer none{0, 0, nullptr};
-  EXPECT_FALSE(SaveFramebufferPng(none, TempPath("none.png")));
-  std::string path = TempPath("small.png");
+  ScratchDir dir;
+  EXPECT_FALSE(SaveFramebufferPng(none, dir.Join("none.png")));
+  std::string path = dir.Join("small.png");
   ASSERT_TRUE(SaveFramebufferPng(small, path));
   int width = 0, height = 0;
   std::vector<uint32_t> back;
   ASSERT_TRUE(ReadPng(path, &width, &height, &back));
   EXPECT_EQ(width, 4);
   EXPECT_EQ(height, 3);
-  unlink(path.c_str());
 }
 
 }  // namespace

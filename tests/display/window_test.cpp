@@ -368,30 +368,28 @@ TEST_F(WindowTest, InputAndTimeComeFromTheDesktopAlone) {
   EXPECT_LT(ActiveDisplay()->Now(), 60000u);
 }
 
-// Text from the desktop reaches the program as the bytes the host boundary
-// gives the same UTF-8, whether it is typed or pasted, and goes back out the
-// same way.
-TEST_F(WindowTest, DesktopTextTakesTheSameBytesAsTheHostPath) {
+// Text from the desktop reaches the program as the same characters in code
+// page 1252, typed or pasted, and goes back out the same way. What 1252 lacks
+// is not taken (it might become part of a name): typed, that character is
+// dropped; pasted, nothing is.
+TEST_F(WindowTest, DesktopTextIsTakenOnlyAsItWasTyped) {
   ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
   Drain();
   struct Case {
-    const char* utf8;  // the desktop's text
-    const char* ansi;  // what the program sees
+    const char* utf8;    // the desktop's text
+    const char* typed;   // what the program sees when it is typed
+    const char* pasted;  // what the program sees when it is pasted
   };
-  // utf8                                                   ansi
+  // utf8                                                   typed                       pasted
   const Case cases[] = {
-      {"a", "a"},                                            // ASCII
-      {"\xC3\xA9", "\xE9"},                                   // in code page 1252
-      {"\xE2\x82\xAC", "\x80"},                               // in 1252, in its upper range
-      {"\xC5\x82", "l"},                                      // outside, nearest equivalent
-      {"\xE4\xB8\xAD!", "_!"},                                // outside, no equivalent
-      {"caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cok\xE2\x80\x9D", "caf\xE9 \x80 \x93ok\x94"},
+      {"a", "a", "a"},                                                                        // ASCII
+      {"\xC3\xA9", "\xE9", "\xE9"},                                                             // in code page 1252
+      {"\xE2\x82\xAC", "\x80", "\x80"},                                                        // in 1252, upper range
+      {"\xC5\x82", "", ""},                                                                   // outside 1252
+      {"\xE4\xB8\xAD!", "!", ""},                                                              // outside, then ASCII
+      {"caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cok\xE2\x80\x9D", "caf\xE9 \x80 \x93ok\x94", "caf\xE9 \x80 \x93ok\x94"},
   };
   for (const Case& c : cases) {
-    std::string host;
-    ASSERT_TRUE(Utf8ToCodePage(c.utf8, CodePage::Ansi1252, &host));
-    EXPECT_EQ(host, c.ansi) << "host path, " << c.utf8;
-
     SDL_Event e;
     SDL_zero(e);
     e.type = SDL_TEXTINPUT;
@@ -401,15 +399,15 @@ TEST_F(WindowTest, DesktopTextTakesTheSameBytesAsTheHostPath) {
     for (InputEvent event : Drain()) {
       if (event.kind == InputKind::Text) typed.push_back(event.ansiChar);
     }
-    EXPECT_EQ(typed, host) << "typed, " << c.utf8;
+    EXPECT_EQ(typed, c.typed) << "typed, " << c.utf8;
 
     ASSERT_EQ(SDL_SetClipboardText(c.utf8), 0) << SDL_GetError();
-    EXPECT_EQ(ActiveDisplay()->ClipboardText(), host) << "pasted, " << c.utf8;
+    EXPECT_EQ(ActiveDisplay()->ClipboardText(), c.pasted) << "pasted, " << c.utf8;
 
-    ActiveDisplay()->SetClipboardText(host);
+    ActiveDisplay()->SetClipboardText(c.typed);
     char* shown = SDL_GetClipboardText();
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(std::string(shown), CodePageToUtf8(host, CodePage::Ansi1252)) << "copied, " << c.utf8;
+    EXPECT_EQ(std::string(shown), CodePageToUtf8(c.typed, CodePage::Ansi1252)) << "copied, " << c.utf8;
     SDL_free(shown);
   }
 }

@@ -79,8 +79,10 @@ def write_files(root, files):
 
 
 class Workspace:
-    def __init__(self):
+    def __init__(self, *folders):
         self.path = tempfile.mkdtemp(prefix="packly-e2e-")
+        for folder in folders:
+            os.makedirs(os.path.join(self.path, folder))
 
     def __truediv__(self, name):
         return os.path.join(self.path, name)

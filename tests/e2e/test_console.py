@@ -23,6 +23,14 @@ FILES = {
     "exact2048.bin": NOISE[:2048],
     "exact2049.bin": NOISE[:2049],
 }
+# Runs that end in long matches just past a 32 KB window: their decoder has
+# taken all its input while the last window is still being written.
+RUNS = {
+    "a32769.txt": b"a" * 32769,
+    "a65537.txt": b"a" * 65537,
+    "cycle.txt": bytes(b"abcdefg"[i % 7] for i in range(32769)),
+    "match-past.txt": b"a" * (32768 + 258),
+}
 
 
 def elf_sections(data):
@@ -110,6 +118,8 @@ class ConsoleExtraction(unittest.TestCase):
         cases = {
             "stored": lambda: info_zip(self.ws, "stored.zip", "-0"),
             "deflated": lambda: info_zip(self.ws, "deflated.zip", "-9"),
+            "long runs past a window": lambda: info_zip(self.ws, "runs.zip", "-9", files=RUNS),
+            "long runs, fastest": lambda: info_zip(self.ws, "runs1.zip", "-1", files=RUNS),
             "no directory entries": lambda: info_zip(self.ws, "nodirs.zip", "-D"),
             "comment": lambda: info_zip(self.ws, "comment.zip", comment="a comment\nover lines\n"),
             "zip data descriptors": lambda: info_zip_streamed(self.ws, "streamed.zip"),
@@ -156,11 +166,12 @@ class ConsoleExtraction(unittest.TestCase):
     def test_answers_other_than_yes_write_nothing(self):
         zip_path = info_zip(self.ws, "a.zip")
         sfx = build(zip_path, self.ws / "setup")
-        for answer in [b"n", b"N", b"\n", b"\x1b", b"1", b""]:
+        # answer, the echo the terminal shows (Escape as the glyph a DOS screen draws)
+        for answer, echo in [(b"n", "n"), (b"N", "N"), (b"\n", ""), (b"\x1b", "\u2190"), (b"1", "1"), (b"", "")]:
             with self.subTest(answer=answer):
                 status, text = run_sfx(sfx, answer=answer, args=[self.ws / "out"])
                 self.assertEqual(status, 0)
-                self.assertTrue(text.endswith("Unzip files? [Y|N] " + answer.decode().strip("\n") + "\n")
+                self.assertTrue(text.endswith("Unzip files? [Y|N] " + echo + "\n")
                                 or answer in (b"\n", b""), repr(text))
                 self.assertFalse(os.path.exists(self.ws / "out"))
         status, _ = run_sfx(sfx, answer=b"Y", args=[self.ws / "out"])

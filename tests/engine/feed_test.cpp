@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "container/crc32.h"
+#include "engine/crc32.h"
 #include "tests/support/engine_harness.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -21,11 +21,11 @@ TEST(Feed, EmptyMemberYieldsNoByte) {
 }
 
 TEST(Feed, ReadsInBlocksAndNeverPastTheMember) {
-  TempDir dir;
+  ScratchDir dir;
   std::string bytes(5000, '\0');
   for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (char)(i * 7);
-  WriteFile(dir / "data", bytes + "BEYOND");
-  StartEngine(dir / "data");
+  WriteFile(dir.Join("data"), bytes + "BEYOND");
+  StartEngine(dir.Join("data"));
   engine.localHeader.compressed_size = 5000;
   std::string pulled;
   uint8_t b;
@@ -38,9 +38,9 @@ TEST(Feed, ReadsInBlocksAndNeverPastTheMember) {
 // Windows handed over in odd-sized pieces reach the file in whole staging
 // buffers, and the CRC covers exactly what was written.
 TEST(Feed, WindowPiecesOfOddSizesFlushAtBufferBoundaries) {
-  TempDir dir;
+  ScratchDir dir;
   StartEngine("/dev/null");
-  HFILE out = _lcreat((dir / "out.bin").c_str(), 0);
+  HFILE out = _lcreat((dir.Join("out.bin")).c_str(), 0);
   engine.outputFile = out;
   engine.outputPtr = engine.stagingBuffer;
   engine.stagingCount = 0;
@@ -56,7 +56,7 @@ TEST(Feed, WindowPiecesOfOddSizesFlushAtBufferBoundaries) {
   _lclose(out);
   for (uint16_t w : engineRecord.beforeWrite) EXPECT_EQ(w, 2048);
   EXPECT_EQ(engineRecord.beforeWrite.size(), expected.size() / 2048);
-  EXPECT_EQ(ReadFile(dir / "out.bin"), expected);
+  EXPECT_EQ(ReadFile(dir.Join("out.bin")), expected);
   EXPECT_EQ(~crcRegister, Crc32Of(expected));
   StopEngine();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/engine_harness.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -42,6 +43,25 @@ Decoded DecodeMemory(const std::string& stream) {
   Decoded d{result, std::string((const char*)destination, engine.outputPtr - destination)};
   StopEngine();
   return d;
+}
+
+// The same stream from a member of the archive file, read in the feed's
+// 2048-byte blocks and written through the staging buffer.
+Decoded DecodeFile(const std::string& stream) {
+  ScratchDir dir;
+  WriteFile(dir.Join("member"), stream);
+  StartEngine(dir.Join("member"));
+  engine.localHeader.compressed_size = (uint32_t)stream.size();
+  engine.inputLeft = 0;
+  engine.outputFile = _lcreat(dir.Join("output").c_str(), 0);
+  engine.outputPtr = engine.stagingBuffer;
+  engine.stagingCount = 0;
+  int result = Inflate();
+  if (engine.stagingCount > 0) FlushRemainder();
+  _lclose(engine.outputFile);
+  engine.outputFile = 0;
+  StopEngine();
+  return Decoded{result, ReadFile(dir.Join("output"))};
 }
 
 std::string Pattern(size_t size) {
@@ -145,6 +165,98 @@ TEST(Inflate, ResultCodesForDamagedStreams) {
     Decoded d = DecodeMemory(c.stream);
     EXPECT_EQ(d.result, c.result);
     EXPECT_EQ(d.output, c.output);
+  }
+}
+
+// Columns: what the stream holds, its plain bytes, the level it was made
+// with. Each ends in long matches, so that the decoder has taken all its
+// input while the last window is still being written.
+struct LateWindowCase {
+  const char* what;
+  std::string plain;
+  int level;
+};
+
+TEST(Inflate, AStreamWhoseInputEndsBeforeItsLastWindowDecodesWhole) {
+  std::string cycle;
+  for (int i = 0; i < 32769; i++) cycle += (char)('a' + i % 7);
+  const LateWindowCase cases[] = {
+      {"one byte past a window", std::string(32769, 'a'), 1},
+      {"one byte past a window", std::string(32769, 'a'), 6},
+      {"one byte past a window", std::string(32769, 'a'), 9},
+      {"a short cycle one byte past a window", cycle, 9},
+      {"one byte past two windows", std::string(65537, 'a'), 9},
+      {"a match's length past a window", std::string(32768 + 258, 'a'), 9},
+      {"stored, one byte past a window", std::string(32769, 'a'), 0},
+  };
+  for (const LateWindowCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", level " + std::to_string(c.level));
+    std::string stream = DeflateRaw(c.plain, c.level);
+    for (const Decoded& d : {DecodeMemory(stream), DecodeFile(stream)}) {
+      EXPECT_EQ(d.result, INFLATE_OK);
+      EXPECT_EQ(d.output.size(), c.plain.size());
+      EXPECT_TRUE(d.output == c.plain);
+    }
+  }
+}
+
+// A fixed block of `wide` literals of 9 bits, which moves where it ends
+// within its last byte, then the header of a block of the given type.
+std::string FixedBlockThenHeader(int wide, uint32_t nextType, bool nextFinal) {
+  BitWriter w;
+  w.Bits(0, 1);
+  w.Bits(1, 2);
+  for (int i = 0; i < wide; i++) w.Code(0x190, 9);  // literal 0x90
+  w.Code(0, 7);
+  w.Bits(nextFinal ? 1 : 0, 1);
+  w.Bits(nextType, 2);
+  w.Bits(0, 16);
+  return w.Bytes();
+}
+
+// A stored block of `length` bytes that is not the last, then `rest`.
+std::string StoredBlockThen(size_t length, const std::string& rest) {
+  std::string block("\x00", 1);
+  block += (char)(length & 0xFF);
+  block += (char)(length >> 8);
+  block += (char)(~length & 0xFF);
+  block += (char)((~length >> 8) & 0xFF);
+  return block + std::string(length, 's') + rest;
+}
+
+// Columns: the stream, the result code, how many bytes it passes on.
+struct LaterBlockCase {
+  std::string what;
+  std::string stream;
+  int result;
+  size_t output;
+};
+
+TEST(Inflate, BlockType3IsToldByItsHeaderAfterAnyBlock) {
+  std::vector<LaterBlockCase> cases;
+  for (int wide = 0; wide < 8; wide++) {
+    cases.push_back({"type 3 after a fixed block of " + std::to_string(wide) + " wide literals",
+                     FixedBlockThenHeader(wide, 3, true), INFLATE_BAD_BLOCK, 0});
+  }
+  cases.push_back({"type 3, not final, after a fixed block", FixedBlockThenHeader(5, 3, false), INFLATE_BAD_BLOCK, 0});
+  cases.push_back({"type 3 after a stored block", StoredBlockThen(3, std::string("\x07", 1)), INFLATE_BAD_BLOCK, 0});
+  // Its header starts the feed's second block of input.
+  cases.push_back({"type 3 at the start of a read", StoredBlockThen(2043, std::string("\x07", 1)),
+                   INFLATE_BAD_BLOCK, 0});
+  cases.push_back({"type 3 after a whole window", StoredBlockThen(40000, std::string("\x07", 1)),
+                   INFLATE_BAD_BLOCK, 32768});
+  cases.push_back({"a bad stored length after a stored block",
+                   StoredBlockThen(3, StoredBlockWithBadComplement()), INFLATE_BAD_DATA, 0});
+  cases.push_back({"a dynamic block without code lengths after a fixed block", FixedBlockThenHeader(4, 2, true),
+                   INFLATE_BAD_DATA, 0});
+  cases.push_back({"a final stored block after a stored block", StoredBlockThen(2043, EmptyStoredFinal()), INFLATE_OK,
+                   2043});
+  for (const LaterBlockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Decoded& d : {DecodeMemory(c.stream), DecodeFile(c.stream)}) {
+      EXPECT_EQ(d.result, c.result);
+      EXPECT_EQ(d.output.size(), c.output);
+    }
   }
 }
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "tests/support/engine_harness.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -36,13 +36,13 @@ struct RunResult {
   std::string tree;
 };
 
-RunResult Extract(const TempDir& dir, const std::string& archive, const std::string& folder = "out") {
-  std::string path = dir / "archive.zip";
+RunResult Extract(const ScratchDir& dir, const std::string& archive, const std::string& folder = "out") {
+  std::string path = dir.Join("archive.zip");
   WriteFile(path, archive);
   StartEngine(path);
-  strcpy(engine.targetFolder, (dir / folder).c_str());
+  strcpy(engine.targetFolder, (dir.Join(folder)).c_str());
   int code = RunExtractionRecorded();
-  RunResult run{code, engineRecord.error, ListTree(dir / folder)};
+  RunResult run{code, engineRecord.error, ListTree(dir.Join(folder))};
   StopEngine();
   return run;
 }
@@ -59,13 +59,13 @@ class MemberSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(MemberSizes, WritesExactBytesThroughFullBuffersAndRemainder) {
   const SizeCase& c = GetParam();
-  TempDir dir;
+  ScratchDir dir;
   std::string data = Pattern(c.size);
   ZipWriter zip;
   zip.Add(c.method == 8 ? DeflatedMember("f.bin", data) : StoredMember("f.bin", data));
   RunResult run = Extract(dir, zip.Finish());
   EXPECT_EQ(run.code, 0) << run.error;
-  EXPECT_EQ(ReadFile(dir / "out/f.bin"), data);
+  EXPECT_EQ(ReadFile(dir.Join("out/f.bin")), data);
   EXPECT_EQ(engineRecord.afterWrite, c.writes);
   // Full buffers are counted for progress, the remainder is not.
   size_t full = 0;
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, MemberSizes,
                                            }()}));
 
 TEST(Walker, LargeMembersSurviveWindowWrapsAndBackReferences) {
-  TempDir dir;
+  ScratchDir dir;
   std::string block = Pattern(20000, 3);
   std::string repeated = block + block + block + Pattern(70001, 5);
   ZipWriter zip;
@@ -94,12 +94,12 @@ TEST(Walker, LargeMembersSurviveWindowWrapsAndBackReferences) {
   zip.Add(StoredMember("after.txt", "next"));
   RunResult run = Extract(dir, zip.Finish());
   ASSERT_EQ(run.code, 0) << run.error;
-  EXPECT_EQ(ReadFile(dir / "out/big.bin"), repeated);
-  EXPECT_EQ(ReadFile(dir / "out/after.txt"), "next");
+  EXPECT_EQ(ReadFile(dir.Join("out/big.bin")), repeated);
+  EXPECT_EQ(ReadFile(dir.Join("out/after.txt")), "next");
 }
 
 TEST(Walker, DirectoryEntriesCreateNothingAndTheWalkStaysInStep) {
-  TempDir dir;
+  ScratchDir dir;
   ZipWriter zip;
   ZipMember folder = StoredMember("empty/", "");
   folder.extra = "XXXX";
@@ -118,14 +118,14 @@ TEST(Walker, DirectoryEntriesCreateNothingAndTheWalkStaysInStep) {
 }
 
 TEST(Walker, EndRecordFirstExtractsNothing) {
-  TempDir dir;
+  ScratchDir dir;
   RunResult run = Extract(dir, ZipWriter().Finish("comment") + "trailing bytes are never read");
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.tree, "");
 }
 
 TEST(Walker, DataDescriptorIsSkippedForExtractedAndSkippedMembers) {
-  TempDir dir;
+  ScratchDir dir;
   ZipWriter zip;
   ZipMember skipped = StoredMember("../outside.txt", "x");
   skipped.flags = 0x0008;
@@ -139,7 +139,7 @@ TEST(Walker, DataDescriptorIsSkippedForExtractedAndSkippedMembers) {
   RunResult run = Extract(dir, zip.Finish());
   ASSERT_EQ(run.code, 0) << run.error;
   EXPECT_EQ(run.tree, "kept.txt\nlast.txt\n");
-  EXPECT_FALSE(FileExists(dir / "outside.txt"));
+  EXPECT_FALSE(FileExists(dir.Join("outside.txt")));
 }
 
 // Columns: what is wrong with the archive, the text reported, the tree left.
@@ -227,7 +227,7 @@ const FaultCase kFaults[] = {
 TEST(Walker, FaultsAbortWithOneMessageAndKeepWhatWasWritten) {
   for (const FaultCase& c : kFaults) {
     SCOPED_TRACE(c.fault);
-    TempDir dir;
+    ScratchDir dir;
     RunResult run = Extract(dir, c.archive());
     EXPECT_EQ(run.code, UNWIND_ABORT);
     if (!c.error.empty()) {
@@ -239,25 +239,25 @@ TEST(Walker, FaultsAbortWithOneMessageAndKeepWhatWasWritten) {
 }
 
 TEST(Walker, FaultTextsNameTheFileAndTheNumbers) {
-  TempDir dir;
+  ScratchDir dir;
   RunResult crc = Extract(dir, BadCrc());
-  EXPECT_EQ(crc.error, "crc " + Dos(dir / "out/bad.txt") + " 3610a686 12345678");
-  EXPECT_EQ(ReadFile(dir / "out/bad.txt"), "hello");
-  TempDir dir2;
+  EXPECT_EQ(crc.error, "crc " + Dos(dir.Join("out/bad.txt")) + " 3610a686 12345678");
+  EXPECT_EQ(ReadFile(dir.Join("out/bad.txt")), "hello");
+  ScratchDir dir2;
   RunResult cut = Extract(dir2, Truncated());
   EXPECT_EQ(cut.error, "read " + dir2.path() + "/archive.zip");
-  EXPECT_EQ(ReadFile(dir2 / "out/cut.bin").size(), 4096u);  // full buffers only
+  EXPECT_EQ(ReadFile(dir2.Join("out/cut.bin")).size(), 4096u);  // full buffers only
 }
 
 TEST(Walker, UnsupportedMethodLeavesAnEmptyFile) {
-  TempDir dir;
+  ScratchDir dir;
   Extract(dir, UnsupportedMethod());
-  EXPECT_EQ(ReadFile(dir / "out/imploded.bin"), "");
+  EXPECT_EQ(ReadFile(dir.Join("out/imploded.bin")), "");
 }
 
 TEST(Walker, HostileNamesAreSkippedWithTheirData) {
   const char* hostile[] = {"../x", "a/../../x", "a\\..\\..\\x", "..", "a/..", "..\\x", "a/b/../../../x"};
-  TempDir dir;
+  ScratchDir dir;
   ZipWriter zip;
   for (const char* name : hostile) zip.Add(DeflatedMember(name, Pattern(3000)));
   zip.Add(StoredMember("..a/b..c", "ok"));
@@ -266,12 +266,12 @@ TEST(Walker, HostileNamesAreSkippedWithTheirData) {
   RunResult run = Extract(dir, zip.Finish(), "deep/out");
   ASSERT_EQ(run.code, 0) << run.error;
   EXPECT_EQ(run.tree, "..a/\n..a/b..c\nC:/\nC:/drive\nabs/\nabs/name\n");
-  EXPECT_FALSE(FileExists(dir / "deep/x"));
-  EXPECT_FALSE(FileExists(dir / "x"));
+  EXPECT_FALSE(FileExists(dir.Join("deep/x")));
+  EXPECT_FALSE(FileExists(dir.Join("x")));
 }
 
 TEST(Walker, NamesLongerThanTheBufferAreSkippedAndTheWalkStaysInStep) {
-  TempDir dir;
+  ScratchDir dir;
   ZipWriter zip;
   std::string name261 = std::string(200, 'd') + "/" + std::string(60, 'f');
   std::string name262 = name261 + "g";
@@ -279,28 +279,28 @@ TEST(Walker, NamesLongerThanTheBufferAreSkippedAndTheWalkStaysInStep) {
   zip.Add(StoredMember(name262, "too long"));
   zip.Add(DeflatedMember(name5000, Pattern(4000)));
   zip.Add(StoredMember("short.txt", "short"));
-  std::string path = dir / "archive.zip";
+  std::string path = dir.Join("archive.zip");
   WriteFile(path, zip.Finish());
   // Relative to the current folder, so that a 261-character name fits.
   ZipWriter fits;
   fits.Add(StoredMember(name261, "fits"));
-  WriteFile(dir / "fits.zip", fits.Finish());
+  WriteFile(dir.Join("fits.zip"), fits.Finish());
   std::string cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   StartEngine(path);
   EXPECT_EQ(RunExtractionRecorded(), 0) << engineRecord.error;
   StopEngine();
-  StartEngine(dir / "fits.zip");
+  StartEngine(dir.Join("fits.zip"));
   EXPECT_EQ(RunExtractionRecorded(), 0) << engineRecord.error;
   StopEngine();
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(ReadFile(dir / "short.txt"), "short");
-  EXPECT_EQ(ReadFile(dir / name261), "fits");
-  EXPECT_FALSE(FileExists(dir / name262));
+  EXPECT_EQ(ReadFile(dir.Join("short.txt")), "short");
+  EXPECT_EQ(ReadFile(dir.Join(name261)), "fits");
+  EXPECT_FALSE(FileExists(dir.Join(name262)));
 }
 
 TEST(Walker, DeflateStreamEndingBeforeItsDataKeepsTheWalkInStep) {
-  TempDir dir;
+  ScratchDir dir;
   ZipWriter zip;
   ZipMember padded = DeflatedMember("padded.txt", Pattern(6000));
   padded.data += std::string(3000, '\x55');  // behind the end of the stream
@@ -308,12 +308,12 @@ TEST(Walker, DeflateStreamEndingBeforeItsDataKeepsTheWalkInStep) {
   zip.Add(StoredMember("next.txt", "next"));
   RunResult run = Extract(dir, zip.Finish());
   ASSERT_EQ(run.code, 0) << run.error;
-  EXPECT_EQ(ReadFile(dir / "out/padded.txt"), Pattern(6000));
-  EXPECT_EQ(ReadFile(dir / "out/next.txt"), "next");
+  EXPECT_EQ(ReadFile(dir.Join("out/padded.txt")), Pattern(6000));
+  EXPECT_EQ(ReadFile(dir.Join("out/next.txt")), "next");
 }
 
 TEST(Walker, MemberGetsItsDosDateAndTime) {
-  TempDir dir;
+  ScratchDir dir;
   ZipWriter zip;
   ZipMember m = StoredMember("dated.txt", "d");
   m.date = (uint16_t)(((2021 - 1980) << 9) | (7 << 5) | 14);
@@ -321,7 +321,7 @@ TEST(Walker, MemberGetsItsDosDateAndTime) {
   zip.Add(m);
   Extract(dir, zip.Finish());
   struct stat info;
-  ASSERT_EQ(stat((dir / "out/dated.txt").c_str(), &info), 0);
+  ASSERT_EQ(stat((dir.Join("out/dated.txt")).c_str(), &info), 0);
   struct tm local{};
   local.tm_year = 121;
   local.tm_mon = 6;
@@ -334,23 +334,48 @@ TEST(Walker, MemberGetsItsDosDateAndTime) {
 }
 
 TEST(Walker, AFolderThatCannotBeCreatedIsReported) {
-  TempDir dir;
-  WriteFile(dir / "blocker", "a file where a folder should be");
+  ScratchDir dir;
+  WriteFile(dir.Join("blocker"), "a file where a folder should be");
   ZipWriter zip;
   zip.Add(StoredMember("sub/x.txt", "x"));
   RunResult run = Extract(dir, zip.Finish(), "blocker/out");
   EXPECT_EQ(run.code, UNWIND_ABORT);
-  EXPECT_EQ(run.error, "folder " + Dos(dir / "blocker/out"));
+  EXPECT_EQ(run.error, "folder " + Dos(dir.Join("blocker/out")));
 }
 
 TEST(Walker, AnOutputPathThatIsAFolderCannotBeCreated) {
-  TempDir dir;
-  std::filesystem::create_directories(dir / "out/taken");
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.Join("out/taken"));
   ZipWriter zip;
   zip.Add(StoredMember("taken", "x"));
   RunResult run = Extract(dir, zip.Finish());
   EXPECT_EQ(run.code, UNWIND_ABORT);
-  EXPECT_EQ(run.error, "create " + Dos(dir / "out/taken"));
+  EXPECT_EQ(run.error, "create " + Dos(dir.Join("out/taken")));
+}
+
+// Columns: the archive, the code of its run. Once RunExtraction has
+// returned, its point is disarmed: a Throw to it stops the program instead of
+// landing in the run's dead frame.
+struct FinishedRun {
+  const char* how;
+  std::string archive;
+  int code;
+};
+
+TEST(RunExtraction, LeavesItsPointDisarmedEitherWay) {
+  ZipWriter good, damaged;
+  good.Add(StoredMember("a.txt", "a"));
+  ZipMember bad = StoredMember("b.txt", "b");
+  bad.crc = 1;
+  bad.crcFromPlain = false;
+  damaged.Add(bad);
+  const FinishedRun runs[] = {{"finished", good.Finish(), 0}, {"unwound", damaged.Finish(), UNWIND_ABORT}};
+  for (const FinishedRun& run : runs) {
+    SCOPED_TRACE(run.how);
+    ScratchDir dir;
+    EXPECT_EQ(Extract(dir, run.archive).code, run.code);
+    EXPECT_DEATH(Throw(&abortPoint, UNWIND_ABORT), "internal error: Throw to an unwinding point that is not armed");
+  }
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "container/little_endian.h"
 #include "container/sfx_header.h"
-#include "tests/support/temp_dir.h"
+#include "engine/little_endian.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/zip_writer.h"
 #include "tools/builder/builder.h"
 

@@ -9,7 +9,7 @@
 
 #include "tests/faults/console_child.h"
 #include "tests/faults/fault_container.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -34,40 +34,40 @@ std::string TwoMembers(void) {
 // workspace afterwards.
 struct FilesystemFault {
   const char* fault;
-  std::function<void(const TempDir&)> prepare;
+  std::function<void(const ScratchDir&)> prepare;
   std::function<std::string()> archive;
   std::string folder;
   long fileSizeLimit;
-  std::function<std::string(const TempDir&)> message;
-  std::function<void(const TempDir&)> check;
+  std::function<std::string(const ScratchDir&)> message;
+  std::function<void(const ScratchDir&)> check;
 };
 
 const FilesystemFault kFaults[] = {
-    {"the disk fills in the middle of a member", [](const TempDir&) {}, TwoMembers, "out", 10000,
-     [](const TempDir& ws) {
-       return "Error writing to " + Dos(ws / "out/sub/big.bin") + ".  Possible cause: disk full.";
+    {"the disk fills in the middle of a member", [](const ScratchDir&) {}, TwoMembers, "out", 10000,
+     [](const ScratchDir& ws) {
+       return "Error writing to " + Dos(ws.Join("out/sub/big.bin")) + ".  Possible cause: disk full.";
      },
-     [](const TempDir& ws) {
-       EXPECT_EQ(ReadFile(ws / "out/first.txt"), "written before the disk filled\n");
-       std::string partial = ReadFile(ws / "out/sub/big.bin");
+     [](const ScratchDir& ws) {
+       EXPECT_EQ(ReadFile(ws.Join("out/first.txt")), "written before the disk filled\n");
+       std::string partial = ReadFile(ws.Join("out/sub/big.bin"));
        EXPECT_GT(partial.size(), 0u);
        EXPECT_LE(partial.size(), 10000u);
        EXPECT_EQ(partial, Bytes(40000).substr(0, partial.size()));
-       EXPECT_FALSE(FileExists(ws / "out/after.txt"));
+       EXPECT_FALSE(FileExists(ws.Join("out/after.txt")));
      }},
-    {"a folder cannot be made", [](const TempDir& ws) { WriteFile(ws / "blocker", "a file"); }, TwoMembers,
+    {"a folder cannot be made", [](const ScratchDir& ws) { WriteFile(ws.Join("blocker"), "a file"); }, TwoMembers,
      "blocker/out", -1,
-     [](const TempDir& ws) { return "Could not create " + Dos(ws / "blocker/out") + " - aborting unzip operation"; },
-     [](const TempDir& ws) { EXPECT_EQ(ReadFile(ws / "blocker"), "a file"); }},
+     [](const ScratchDir& ws) { return "Could not create " + Dos(ws.Join("blocker/out")) + " - aborting unzip operation"; },
+     [](const ScratchDir& ws) { EXPECT_EQ(ReadFile(ws.Join("blocker")), "a file"); }},
     {"the output path is a folder",
-     [](const TempDir& ws) { std::filesystem::create_directories(ws / "out/sub/big.bin/inside"); }, TwoMembers,
-     "out", -1, [](const TempDir& ws) { return "Can't create output file: " + Dos(ws / "out/sub/big.bin"); },
-     [](const TempDir& ws) {
-       EXPECT_EQ(ReadFile(ws / "out/first.txt"), "written before the disk filled\n");
-       EXPECT_TRUE(IsDirectory(ws / "out/sub/big.bin/inside"));
+     [](const ScratchDir& ws) { std::filesystem::create_directories(ws.Join("out/sub/big.bin/inside")); }, TwoMembers,
+     "out", -1, [](const ScratchDir& ws) { return "Can't create output file: " + Dos(ws.Join("out/sub/big.bin")); },
+     [](const ScratchDir& ws) {
+       EXPECT_EQ(ReadFile(ws.Join("out/first.txt")), "written before the disk filled\n");
+       EXPECT_TRUE(IsDirectory(ws.Join("out/sub/big.bin/inside")));
      }},
     {"members named like devices",
-     [](const TempDir&) {},
+     [](const ScratchDir&) {},
      [] {
        ZipWriter zip;
        zip.Add(StoredMember("/dev/null", "not for the device"));
@@ -75,11 +75,11 @@ const FilesystemFault kFaults[] = {
        zip.Add(StoredMember("C:/dev/full", "nor this one"));
        return zip.Finish();
      },
-     "out", -1, [](const TempDir&) { return std::string(); },
-     [](const TempDir& ws) {
-       EXPECT_EQ(ReadFile(ws / "out/dev/null"), "not for the device");
-       EXPECT_EQ(ReadFile(ws / "out/dev/zero"), "nor this");
-       EXPECT_EQ(ReadFile(ws / "out/C:/dev/full"), "nor this one");
+     "out", -1, [](const ScratchDir&) { return std::string(); },
+     [](const ScratchDir& ws) {
+       EXPECT_EQ(ReadFile(ws.Join("out/dev/null")), "not for the device");
+       EXPECT_EQ(ReadFile(ws.Join("out/dev/zero")), "nor this");
+       EXPECT_EQ(ReadFile(ws.Join("out/C:/dev/full")), "nor this one");
        struct stat info;
        ASSERT_EQ(stat("/dev/null", &info), 0);
        EXPECT_TRUE(S_ISCHR(info.st_mode));
@@ -89,13 +89,13 @@ const FilesystemFault kFaults[] = {
 TEST(FilesystemFaults, EndWithOneMessageAndKeepWhatWasWritten) {
   for (const FilesystemFault& f : kFaults) {
     SCOPED_TRACE(f.fault);
-    TempDir build, ws;
+    ScratchDir build, ws;
     Container c = BuildContainer(build.path(), f.archive(), {true, ""});
-    WriteFile(ws / "sfx", c.bytes);
+    WriteFile(ws.Join("sfx"), c.bytes);
     f.prepare(ws);
-    std::filesystem::create_directory(ws / "cwd");
+    std::filesystem::create_directory(ws.Join("cwd"));
     std::string before = ListTree(ws.path());
-    ConsoleRun run = RunConsoleChild(Dos(ws / "sfx"), {ws / f.folder}, ws / "cwd", {f.fileSizeLimit});
+    ConsoleRun run = RunConsoleChild(Dos(ws.Join("sfx")), {ws.Join(f.folder)}, ws.Join("cwd"), {f.fileSizeLimit});
     std::string message = f.message(ws);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, message.empty() ? 0 : 1) << run.output;

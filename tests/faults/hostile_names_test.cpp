@@ -8,7 +8,7 @@
 
 #include "tests/faults/console_child.h"
 #include "tests/faults/fault_container.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -63,19 +63,19 @@ std::string ArchiveWith(const std::string& name) {
   return zip.Finish();
 }
 
-ConsoleRun RunInWorkspace(const TempDir& ws, const Container& c, Mode mode) {
-  WriteFile(ws / "sfx", c.bytes);
-  std::filesystem::create_directories(ws / "out");
+ConsoleRun RunInWorkspace(const ScratchDir& ws, const Container& c, Mode mode) {
+  WriteFile(ws.Join("sfx"), c.bytes);
+  std::filesystem::create_directories(ws.Join("out"));
   std::vector<std::string> args;
-  if (mode == kFolderArgument) args.push_back(ws / "out");
-  return RunConsoleChild(Dos(ws / "sfx"), args, mode == kFolderArgument ? ws / "cwd" : ws / "out");
+  if (mode == kFolderArgument) args.push_back(ws.Join("out"));
+  return RunConsoleChild(Dos(ws.Join("sfx")), args, mode == kFolderArgument ? ws.Join("cwd") : ws.Join("out"));
 }
 
 TEST(HostileNames, StayInsideTheFolderAndInStep) {
   for (const HostileName& h : kNames) {
     SCOPED_TRACE(h.what);
-    TempDir build, ws;
-    std::filesystem::create_directory(ws / "cwd");
+    ScratchDir build, ws;
+    std::filesystem::create_directory(ws.Join("cwd"));
     ConsoleRun run = RunInWorkspace(ws, BuildContainer(build.path(), ArchiveWith(h.name), {true, ""}), h.mode);
     std::string tree = ListTree(ws.path());
     EXPECT_EQ(tree.substr(0, 5), "cwd/\n") << tree;
@@ -93,19 +93,19 @@ TEST(HostileNames, StayInsideTheFolderAndInStep) {
       continue;
     }
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(ReadFile(ws / "out/sentinel.txt"), "the walk stayed in step");
+    EXPECT_EQ(ReadFile(ws.Join("out/sentinel.txt")), "the walk stayed in step");
     size_t files = 0;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(ws / "out")) files += entry.is_regular_file();
+    for (auto& entry : std::filesystem::recursive_directory_iterator(ws.Join("out"))) files += entry.is_regular_file();
     EXPECT_EQ(files, h.lands.empty() ? 1u : 2u);
     if (!h.lands.empty()) {
-      EXPECT_EQ(ReadFile(ws / ("out/" + h.lands)), std::string(3000, 'h'));
+      EXPECT_EQ(ReadFile(ws.Join("out/" + h.lands)), std::string(3000, 'h'));
     }
   }
 }
 
 TEST(HostileNames, ANameThatRunsPastTheEndOfTheFile) {
-  TempDir build, ws;
-  std::filesystem::create_directory(ws / "cwd");
+  ScratchDir build, ws;
+  std::filesystem::create_directory(ws.Join("cwd"));
   Container c = BuildContainer(build.path(), ArchiveWith("short.txt"), {false, ""});
   // A local header whose name is 300 bytes long, in a file that ends 50
   // bytes into it.
@@ -114,8 +114,8 @@ TEST(HostileNames, ANameThatRunsPastTheEndOfTheFile) {
   ConsoleRun run = RunInWorkspace(ws, c, kFolderArgument);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output.substr(run.output.find("Error reading")),
-            FailureEnding("Error reading " + Dos(ws / "sfx") + ".  Possible cause: bad disk or file transfer error."));
-  EXPECT_EQ(ListTree(ws / "out"), "");
+            FailureEnding("Error reading " + Dos(ws.Join("sfx")) + ".  Possible cause: bad disk or file transfer error."));
+  EXPECT_EQ(ListTree(ws.Join("out")), "");
 }
 
 }  // namespace

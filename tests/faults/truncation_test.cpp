@@ -11,7 +11,7 @@
 #include "engine/engine.h"
 #include "tests/faults/console_child.h"
 #include "tests/faults/fault_container.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ std::string ExpectedMessage(const Container& c, size_t length, const std::string
 // One workspace per child that runs at a time: the container, the folder to
 // unzip to, and an empty current folder.
 struct Slot {
-  TempDir ws;
-  std::string sfx = ws / "sfx", out = ws / "out", cwd = ws / "cwd";
+  ScratchDir ws;
+  std::string sfx = ws.Join("sfx"), out = ws.Join("out"), cwd = ws.Join("cwd");
   size_t length = 0;
   ConsoleChild child{};
 };
@@ -61,7 +61,7 @@ void CheckRun(const Container& c, const Slot& slot, const ConsoleRun& run) {
 }
 
 void CheckEveryLength(const ContainerOptions& options) {
-  TempDir build;
+  ScratchDir build;
   Container c = BuildContainer(build.path(), SmallArchive(), options);
   std::vector<Slot> slots(8);
   for (Slot& slot : slots) std::filesystem::create_directory(slot.cwd);

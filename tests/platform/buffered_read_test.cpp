@@ -2,25 +2,21 @@
 // and seeks must see the same bytes and positions as the file itself.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 
 #include "platform/kernel.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 TEST(BufferedRead, ReadsAndSeeksMatchTheFile) {
-  char path[] = "/tmp/packly-buffered-XXXXXX";
-  int fd = mkstemp(path);
+  ScratchDir dir;
+  std::string path = dir.Join("buffered");
   std::string bytes(300000, '\0');
   for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (char)(i * 2654435761u >> 13);
-  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
-  close(fd);
-  HFILE file = _lopen(path, OF_READ);
+  WriteFile(path, bytes);
+  HFILE file = _lopen(path.c_str(), OF_READ);
   ASSERT_NE(file, HFILE_ERROR);
   // Columns: seek offset, origin (-1: no seek), bytes to read next.
   struct Step {
@@ -49,7 +45,6 @@ TEST(BufferedRead, ReadsAndSeeksMatchTheFile) {
     EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), position);
   }
   _lclose(file);
-  remove(path);
 }
 
 }  // namespace

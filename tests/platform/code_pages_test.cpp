@@ -97,12 +97,13 @@ TEST(CodePages, TranslationTable) {
   }
 }
 
+// Converted back, a text is the text it was: the look-alike stood for it.
 TEST(CodePages, ConvertsInPlaceAndByLength) {
   char text[] = "\x8E\x81" "ber\xC4";
   OemToAnsi(text, text);
   EXPECT_STREQ("\xC4\xFC" "ber-", text);
   AnsiToOem(text, text);
-  EXPECT_STREQ("\x8E\x81" "ber-", text);
+  EXPECT_STREQ("\x8E\x81" "ber\xC4", text);
 
   char buffer[] = {'\x82', '\0', '\x82', 'x'};
   OemToAnsiBuff(buffer, buffer, 3);
@@ -124,6 +125,50 @@ TEST(CodePages, StrictModeRefusesWhatThePageLacks) {
   EXPECT_EQ("\xC9\xCD\xBB", bytes);
   ASSERT_TRUE(Utf8ToCodePage("\u2554\u2550\u2557", CodePage::Ansi1252, &bytes));
   EXPECT_EQ("+-+", bytes);
+}
+
+// A look-alike must never change how a path parts: every character of the
+// basic plane, and every byte of the other page, becomes a dot, a drive colon
+// or a separator only when it is that character.
+TEST(CodePages, NoLookAlikeIsPathSyntax) {
+  const std::string syntax = "./\\:";
+  for (CodePage page : {CodePage::Oem437, CodePage::Ansi1252}) {
+    for (char32_t c = 1; c < 0x10000; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      std::string utf8;
+      if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+      } else if (c < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        utf8 += static_cast<char>(0xE0 | (c >> 12));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+      std::string bytes;
+      ASSERT_TRUE(Utf8ToCodePage(utf8, page, &bytes));
+      ASSERT_EQ(1u, bytes.size());
+      if (syntax.find(bytes[0]) != std::string::npos) {
+        EXPECT_EQ(static_cast<char32_t>(bytes[0]), c) << std::hex << c;
+      }
+    }
+  }
+  for (int b = 1; b < 256; ++b) {
+    char in[2] = {static_cast<char>(b), 0};
+    char toAnsi[2], toOem[2];
+    OemToAnsiBuff(in, toAnsi, 1);
+    AnsiToOemBuff(in, toOem, 1);
+    if (syntax.find(toAnsi[0]) != std::string::npos) {
+      EXPECT_EQ(b, toAnsi[0]) << "oem " << b;
+    }
+    if (syntax.find(toOem[0]) != std::string::npos) {
+      EXPECT_EQ(b, toOem[0]) << "ansi " << b;
+    }
+  }
+  std::string bytes;
+  ASSERT_TRUE(Utf8ToCodePage("keep/\u2026\u2026", CodePage::Oem437, &bytes));
+  EXPECT_EQ("keep/__", bytes);
 }
 
 TEST(CodePages, MalformedUtf8BecomesUnderscoreOrFails) {

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "platform/base/name_spellings.h"
 #include "platform/dos.h"
+#include "platform/exact_names.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -74,6 +77,67 @@ TEST(Console, StandardOutputShowsOemAsUtf8) {
   EXPECT_EQ(12, done);
   EXPECT_EQ(1u, viaKernel);
   EXPECT_EQ("\u2554\u2550\u2557 M\u00FCller\r\n\u00A3", shown);
+}
+
+std::string Shown(const std::string& bytes) {
+  PipedDescriptor out(STDOUT_FILENO);
+  WORD done = 0;
+  EXPECT_EQ(0, DosWrite(DOS_STDOUT, bytes.data(), static_cast<WORD>(bytes.size()), &done));
+  EXPECT_EQ(bytes.size(), done);
+  return out.Restore();
+}
+
+// Columns: the bytes written, what the terminal is sent.
+struct ShownCase {
+  const char* bytes;
+  const char* shown;
+};
+
+const ShownCase kControls[] = {
+    // bytes                     shown
+    {"a\x1B[2Kb\n", "a\u2190[2Kb\n"},                      // escape: no terminal sequence
+    {"\x07\x08\x0D.", "\u2022\u25D8\u266A."},              // bell, backspace, a lone carriage return
+    {"x\r\ny\n", "x\r\ny\n"},                              // the program's line ends stay
+    {"\x7F\x01\x02\x03\t\x1F", "\u2302\u263A\u263B\u2665\u25CB\u25BC"},
+};
+
+TEST(Console, ControlBytesShowAsTheGlyphsOfADosScreen) {
+  ForgetSpellings();
+  for (const ShownCase& c : kControls) EXPECT_EQ(c.shown, Shown(c.bytes)) << c.bytes;
+}
+
+// Columns: the member's name as stored, whether it is UTF-8, what is written
+// (the target path is out\ and the name), what the terminal is sent.
+struct MemberShownCase {
+  const char* stored;
+  bool utf8;
+  const char* written;
+  const char* shown;
+};
+
+const MemberShownCase kMembers[] = {
+    // stored                   utf8   written                                   shown
+    {"a\nb\x1B.txt", false, "Unzipping a\nb\x1B.txt", "Unzipping a\u25D9b\u2190.txt"},  // even a line end
+    {"\u65E5\u672C.txt", true, "Unzipping __.txt", "Unzipping \u65E5\u672C.txt"},
+    {"d/\u65E5.txt", true, "Can't create output file: out\\d\\_.txt\n",
+     "Can't create output file: out\\d\\\u65E5.txt\n"},
+    {"\xC2\x9B" "6n\x1B", true, "Unzipping _6n\x1B", "Unzipping \uFFFD" "6n\u2190"},  // C1 and C0 controls
+};
+
+TEST(Console, TheMemberShowsAsTheHostSpellsIt) {
+  for (const MemberShownCase& c : kMembers) {
+    ForgetSpellings();
+    char name[64];
+    strcpy(name, c.stored);
+    HostMemberName(name, c.utf8);
+    std::string path = std::string("out\\") + name;
+    for (char& ch : path) {
+      if (ch == '/') ch = '\\';
+    }
+    HostUnzipTarget(path.c_str(), 4);
+    EXPECT_EQ(c.shown, Shown(c.written)) << c.written;
+  }
+  ForgetSpellings();
 }
 
 TEST(Console, KeysFromAPipeAreEchoedThenEndOfInput) {
@@ -155,7 +219,7 @@ TEST(Console, OneKeyPressOnATerminalWithoutEnter) {
   EXPECT_TRUE(sawRawMode);
   EXPECT_EQ(0x81, key);
   EXPECT_EQ('\r', second);
-  EXPECT_EQ("\u00FC\r", echoed);
+  EXPECT_EQ("\u00FC", echoed);  // Enter is not echoed: the program's own line end follows
   EXPECT_TRUE(after.c_lflag & ICANON);
   EXPECT_TRUE(after.c_lflag & ECHO);
   EXPECT_TRUE(after.c_iflag & ICRNL);

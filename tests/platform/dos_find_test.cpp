@@ -15,8 +15,8 @@ namespace {
 class DosFind : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteHostFile(dir.Join("plain.txt"), "12345");
-    WriteHostFile(dir.Join("locked.txt"), "x");
+    WriteFile(dir.Join("plain.txt"), "12345");
+    WriteFile(dir.Join("locked.txt"), "x");
     chmod(dir.Join("locked.txt").c_str(), 0444);
     mkdir(dir.Join("folder").c_str(), 0755);
     DosSetDta(&found);
@@ -76,8 +76,8 @@ TEST_F(DosFind, FillsTheTransferArea) {
 }
 
 TEST_F(DosFind, NamesAreTakenLiterally) {
-  WriteHostFile(dir.Join("a*b?.txt"), "wild");
-  WriteHostFile(dir.Join("axby.txt"), "other");
+  WriteFile(dir.Join("a*b?.txt"), "wild");
+  WriteFile(dir.Join("axby.txt"), "other");
   ASSERT_EQ(0, DosFindFirst("a*b?.txt", 0));
   EXPECT_STREQ("a*b?.txt", found.name);
   EXPECT_EQ(4u, found.size);
@@ -86,7 +86,7 @@ TEST_F(DosFind, NamesAreTakenLiterally) {
 
 TEST_F(DosFind, LongNonAsciiNameComesBackInOem) {
   std::string longName(200, 'n');
-  WriteHostFile(dir.Join(longName + "\u00E9.txt"), "");
+  WriteFile(dir.Join(longName + "\u00E9.txt"), "");
   std::string oemName = longName + "\x82.txt";
   ASSERT_EQ(0, DosFindFirst(oemName.c_str(), 0));
   EXPECT_EQ(oemName, found.name);

@@ -137,4 +137,22 @@ TEST(DosTime, HostTimesOutsideTheDosRangeAreClamped) {
   EXPECT_EQ(DOS_ERROR_INVALID_HANDLE, DosSetFileTime(99, time, date));
 }
 
+// A UTC moment is the same host time in every zone, odd seconds included.
+TEST(DosTime, UtcMomentIsTakenAsItStands) {
+  ScratchDir dir;
+  for (const char* zone : {"UTC0", kSummerTimeZone, "JST-9"}) {
+    ZoneScope scope(zone);
+    HFILE file = 0;
+    ASSERT_EQ(0, DosCreate(dir.Join("utc.txt").c_str(), 0, &file));
+    ASSERT_EQ(0, DosSetFileTimeUtc(file, 1600000001));
+    ASSERT_EQ(0, DosClose(file));
+    struct stat info;
+    ASSERT_EQ(0, stat(dir.Join("utc.txt").c_str(), &info));
+    EXPECT_EQ(1600000001, info.st_mtime) << zone;
+    EXPECT_EQ(1600000001, info.st_atime) << zone;
+  }
+  EXPECT_EQ(DOS_ERROR_INVALID_HANDLE, DosSetFileTimeUtc(99, 0));
+  EXPECT_EQ(DOS_ERROR_INVALID_HANDLE, DosAddExecuteBits(99, 0755));
+}
+
 }  // namespace

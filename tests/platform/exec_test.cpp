@@ -14,14 +14,14 @@ namespace {
 // Waits for a started program to leave its file behind; the wait is only a
 // bound, nothing depends on how fast the program runs.
 std::string AwaitFile(const std::string& path) {
-  for (int i = 0; i < 1000 && !HostExists(path + ".done"); ++i) {
+  for (int i = 0; i < 1000 && !FileExists(path + ".done"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return ReadHostFile(path);
+  return ReadFile(path);
 }
 
 void WriteScript(const std::string& path, const std::string& body, mode_t mode) {
-  WriteHostFile(path, "#!/bin/sh\n" + body);
+  WriteFile(path, "#!/bin/sh\n" + body);
   chmod(path.c_str(), mode);
 }
 
@@ -62,7 +62,7 @@ TEST_F(Exec, StartsByDosPathAndFindsBareNamesOnPath) {
 }
 
 TEST_F(Exec, DosPathArgumentOfAnExistingFileArrivesAsHostPath) {
-  WriteHostFile(dir.Join("archive.exe"), "MZ");
+  WriteFile(dir.Join("archive.exe"), "MZ");
   std::string dosArchive = dir.Join("archive.exe");
   for (char& c : dosArchive) {
     if (c == '/') c = '\\';
@@ -84,11 +84,11 @@ TEST_F(Exec, ADesktopIdRunsItsEntrysCommand) {
               "{ printf 'X=%s\\n' \"$X\"; printf '%s\\n' \"$@\"; } > \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out +
                   "\"\n: > \"" + out + ".done\"\n",
               0755);
-  WriteHostFile(dir.Join("data/applications/org.example.Zipper.desktop"),
+  WriteFile(dir.Join("data/applications/org.example.Zipper.desktop"),
                 "[Desktop Entry]\nType=Application\nName=Zipper\nExec=env X=1 \"" + dir.Join("zipper") +
                     "\" --open %U --end\n");
   mkdir(dir.Join("My Files").c_str(), 0755);
-  WriteHostFile(dir.Join("My Files/setup.exe"), "MZ");
+  WriteFile(dir.Join("My Files/setup.exe"), "MZ");
   std::string dosArchive = dir.Join("My Files/setup.exe");
   for (char& c : dosArchive) {
     if (c == '/') c = '\\';
@@ -105,7 +105,7 @@ struct FailureCase {
 
 TEST_F(Exec, FailuresAreReportedBelow32) {
   WriteScript(dir.Join("noexec.sh"), "exit 0\n", 0644);
-  WriteHostFile(dir.Join("garbage"), "\x01\x02\x03\x04 not a program");
+  WriteFile(dir.Join("garbage"), "\x01\x02\x03\x04 not a program");
   chmod(dir.Join("garbage").c_str(), 0755);
   mkdir(dir.Join("adir").c_str(), 0755);
   ScopedEnv path("PATH", "/nonexistent-folder");

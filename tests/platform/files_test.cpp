@@ -24,7 +24,7 @@ TEST_F(Files, OneNameByTheAnsiAndTheOemRoute) {
   ASSERT_NE(HFILE_ERROR, created);
   EXPECT_EQ(5u, _lwrite(created, "hello", 5));
   EXPECT_EQ(0, _lclose(created));
-  EXPECT_EQ("hello", ReadHostFile(dir.Join("Gr\u00FC\u00DFe.txt")));
+  EXPECT_EQ("hello", ReadFile(dir.Join("Gr\u00FC\u00DFe.txt")));
 
   HFILE opened = 0;
   ASSERT_EQ(0, DosOpen("Gr\x81\xE1" "e.txt", DOS_OPEN_READ, &opened));
@@ -38,7 +38,7 @@ TEST_F(Files, OneNameByTheAnsiAndTheOemRoute) {
 }
 
 TEST_F(Files, ReadSeekAndLongRead) {
-  WriteHostFile(dir.Join("data.bin"), "0123456789");
+  WriteFile(dir.Join("data.bin"), "0123456789");
   std::string absolute = dir.Join("data.bin");
   HFILE file = _lopen(absolute.c_str(), OF_READ | OF_SHARE_DENY_WRITE);
   ASSERT_NE(HFILE_ERROR, file);
@@ -59,11 +59,11 @@ TEST_F(Files, ReadSeekAndLongRead) {
 }
 
 TEST_F(Files, CreateEmptiesAndRefusesFoldersAndReadOnlyFiles) {
-  WriteHostFile(dir.Join("old.txt"), "old content");
+  WriteFile(dir.Join("old.txt"), "old content");
   HFILE file = _lcreat("old.txt", 0);
   ASSERT_NE(HFILE_ERROR, file);
   EXPECT_EQ(0, _lclose(file));
-  EXPECT_EQ("", ReadHostFile(dir.Join("old.txt")));
+  EXPECT_EQ("", ReadFile(dir.Join("old.txt")));
 
   ASSERT_EQ(0, mkdir(dir.Join("folder").c_str(), 0755));
   EXPECT_EQ(HFILE_ERROR, _lcreat("folder", 0));
@@ -71,14 +71,30 @@ TEST_F(Files, CreateEmptiesAndRefusesFoldersAndReadOnlyFiles) {
   HFILE handle = 0;
   EXPECT_EQ(DOS_ERROR_ACCESS_DENIED, DosCreate("folder", 0, &handle));
 
-  WriteHostFile(dir.Join("locked.txt"), "keep");
+  WriteFile(dir.Join("locked.txt"), "keep");
   ASSERT_EQ(0, chmod(dir.Join("locked.txt").c_str(), 0444));
   EXPECT_EQ(HFILE_ERROR, _lcreat("locked.txt", 0));
   EXPECT_EQ(DOS_ERROR_ACCESS_DENIED, DosCreate("locked.txt", 0, &handle));
   EXPECT_EQ(DOS_ERROR_ACCESS_DENIED, DosOpen("locked.txt", DOS_OPEN_READWRITE, &handle));
-  EXPECT_EQ("keep", ReadHostFile(dir.Join("locked.txt")));
+  EXPECT_EQ("keep", ReadFile(dir.Join("locked.txt")));
   ASSERT_EQ(0, DosOpen("locked.txt", DOS_OPEN_READ, &handle));
   EXPECT_EQ(0, DosClose(handle));
+}
+
+// A pipe or a device is never opened for writing, by either route: the call
+// fails at once instead of waiting for a reader or handing the bytes on.
+TEST_F(Files, OnlyRegularFilesAreOpenedForWriting) {
+  ASSERT_EQ(0, mkfifo(dir.Join("pipe").c_str(), 0666));
+  for (const char* name : {"pipe", "/dev/null"}) {
+    HFILE handle = 0;
+    EXPECT_EQ(HFILE_ERROR, _lcreat(name, 0)) << name;
+    EXPECT_EQ(HFILE_ERROR, _lopen(name, OF_WRITE)) << name;
+    EXPECT_EQ(DOS_ERROR_ACCESS_DENIED, DosCreate(name, 0, &handle)) << name;
+    EXPECT_EQ(DOS_ERROR_ACCESS_DENIED, DosOpen(name, DOS_OPEN_READWRITE, &handle)) << name;
+  }
+  struct stat info;
+  ASSERT_EQ(0, stat(dir.Join("pipe").c_str(), &info));
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(Files, FailuresGiveDosErrors) {
@@ -106,11 +122,11 @@ TEST_F(Files, MappedDriveLetterReachesItsFolder) {
   EXPECT_EQ(0, DosWrite(handle, "abc", 3, &done));
   EXPECT_EQ(3, done);
   EXPECT_EQ(0, _lclose(handle));  // one handle table for both families
-  EXPECT_EQ("abc", ReadHostFile(dir.Join("on-e.txt")));
+  EXPECT_EQ("abc", ReadFile(dir.Join("on-e.txt")));
 }
 
 TEST_F(Files, WriteOfZeroBytesTruncatesAtThePosition) {
-  WriteHostFile(dir.Join("long.txt"), "0123456789");
+  WriteFile(dir.Join("long.txt"), "0123456789");
   HFILE handle = 0;
   ASSERT_EQ(0, DosOpen("long.txt", DOS_OPEN_READWRITE, &handle));
   DWORD position = 0;
@@ -125,7 +141,7 @@ TEST_F(Files, WriteOfZeroBytesTruncatesAtThePosition) {
   EXPECT_EQ(2u, position);
   EXPECT_EQ(0, DosWrite(handle, "AB", 2, &done));
   EXPECT_EQ(0, DosClose(handle));
-  EXPECT_EQ("01AB", ReadHostFile(dir.Join("long.txt")));
+  EXPECT_EQ("01AB", ReadFile(dir.Join("long.txt")));
 }
 
 TEST_F(Files, WritePastTheFileSizeLimitComesUpShort) {

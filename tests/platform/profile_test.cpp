@@ -17,7 +17,7 @@ class Profile : public ::testing::Test {
       mkdir(dir.Join(sub).c_str(), 0755);
     }
   }
-  void WriteWinIni(const std::string& text) { WriteHostFile(dir.Join("win/WIN.INI"), text); }
+  void WriteWinIni(const std::string& text) { WriteFile(dir.Join("win/WIN.INI"), text); }
 
   ScratchDir dir;
   ScopedEnv windir{"WINDIR", dir.Join("win").c_str()};
@@ -80,11 +80,11 @@ TEST_F(Profile, KeyListOfASection) {
 // whose Exec line can be read.
 TEST_F(Profile, ZipAssociationFromTheDesktop) {
   WriteWinIni("[extensions]\ntxt=notepad.exe ^.txt\n");
-  WriteHostFile(dir.Join("config/mimeapps.list"),
-                "[Added Associations]\napplication/zip=other.desktop;\n"
+  WriteFile(dir.Join("config/mimeapps.list"),
+            "[Added Associations]\napplication/zip=other.desktop;\n"
                 "[Default Applications]\napplication/zip=absent.desktop;broken.desktop;myzip.desktop;\n");
-  WriteHostFile(dir.Join("data/applications/broken.desktop"), "[Desktop Entry]\nExec=\"/opt/unclosed %f\n");
-  WriteHostFile(dir.Join("data/applications/myzip.desktop"),
+  WriteFile(dir.Join("data/applications/broken.desktop"), "[Desktop Entry]\nExec=\"/opt/unclosed %f\n");
+  WriteFile(dir.Join("data/applications/myzip.desktop"),
                 "[Desktop Entry]\nName=My Zip\nExec=env X=1 \"/opt/my zip/bin/myzip\" %f\nType=Application\n");
   char buffer[262];
   GetProfileString("extensions", "zip", "", buffer, sizeof buffer);
@@ -97,14 +97,14 @@ TEST_F(Profile, ZipAssociationFromSystemListsAndItsAbsence) {
   EXPECT_STREQ("none", buffer);
 
   mkdir(dir.Join("sysdata/applications").c_str(), 0755);
-  WriteHostFile(dir.Join("sysconfig/mimeapps.list"), "[Default Applications]\napplication/zip=ark.desktop\n");
-  WriteHostFile(dir.Join("sysdata/applications/ark.desktop"), "[Desktop Entry]\nExec=ark --batch %U\n");
+  WriteFile(dir.Join("sysconfig/mimeapps.list"), "[Default Applications]\napplication/zip=ark.desktop\n");
+  WriteFile(dir.Join("sysdata/applications/ark.desktop"), "[Desktop Entry]\nExec=ark --batch %U\n");
   GetProfileString("extensions", "zip", "none", buffer, sizeof buffer);
   EXPECT_STREQ("ark.desktop ^.zip", buffer);
 
   // The user's own choice comes first.
-  WriteHostFile(dir.Join("config/mimeapps.list"), "[Default Applications]\napplication/zip=mine.desktop\n");
-  WriteHostFile(dir.Join("data/applications/mine.desktop"), "[Desktop Entry]\nExec=mine\n");
+  WriteFile(dir.Join("config/mimeapps.list"), "[Default Applications]\napplication/zip=mine.desktop\n");
+  WriteFile(dir.Join("data/applications/mine.desktop"), "[Desktop Entry]\nExec=mine\n");
   GetProfileString("extensions", "zip", "none", buffer, sizeof buffer);
   EXPECT_STREQ("mine.desktop ^.zip", buffer);
 }

@@ -78,7 +78,7 @@ const WindowsDirCase kWindowsDirCases[] = {
     {"C:\\WINDOWS", "/data", "/home/ann", "\\WINDOWS"},
     {nullptr, "/data", "/home/ann", "\\data\\packly-sfx"},
     {nullptr, nullptr, "/home/ann", "\\home\\ann\\.local\\share\\packly-sfx"},
-    {"", "relative", "/home/b\u00F6", "\\home\\b\x94\\.local\\share\\packly-sfx"},
+    {"", "relative", "/home/b\u00F6", "\\home\\b\xF6\\.local\\share\\packly-sfx"},  // ANSI
 };
 
 TEST(Environment, WindowsDirectory) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "container/crc32.h"
+#include "engine/crc32.h"
 #include "platform/dos.h"
 
 EngineRecord engineRecord;
@@ -73,8 +73,12 @@ void StopEngine(void) {
 }
 
 std::string RunCatching(const std::function<void()>& step) {
-  if (Catch(&testPoint) != 0) return engineRecord.error;
+  if (Catch(&testPoint) != 0) {
+    DisarmCatch(&testPoint);
+    return engineRecord.error;
+  }
   step();
+  DisarmCatch(&testPoint);
   return "";
 }
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
 
 namespace {
 
@@ -40,6 +40,21 @@ void PutCommon(Bytes* b, const TestEntry& e) {
   Put16(b, (uint16_t)e.name.size());
 }
 
+// The central directory behind the local entries, then the end record.
+void AppendCentralAndEnd(Bytes* zip, const Bytes& central, size_t entries, const std::string& comment) {
+  uint32_t central_offset = (uint32_t)zip->size();
+  zip->insert(zip->end(), central.begin(), central.end());
+  Put32(zip, 0x06054B50);
+  Put16(zip, 0);
+  Put16(zip, 0);
+  Put16(zip, (uint16_t)entries);
+  Put16(zip, (uint16_t)entries);
+  Put32(zip, (uint32_t)central.size());
+  Put32(zip, central_offset);
+  Put16(zip, (uint16_t)comment.size());
+  PutText(zip, comment);
+}
+
 }  // namespace
 
 Bytes MakeZip(const std::vector<TestEntry>& entries, const std::string& comment) {
@@ -62,18 +77,66 @@ Bytes MakeZip(const std::vector<TestEntry>& entries, const std::string& comment)
     Put32(&central, local);
     PutText(&central, e.name);
   }
-  uint32_t central_offset = (uint32_t)zip.size();
-  zip.insert(zip.end(), central.begin(), central.end());
-  Put32(&zip, 0x06054B50);
-  Put16(&zip, 0);
-  Put16(&zip, 0);
-  Put16(&zip, (uint16_t)entries.size());
-  Put16(&zip, (uint16_t)entries.size());
-  Put32(&zip, (uint32_t)central.size());
-  Put32(&zip, central_offset);
-  Put16(&zip, (uint16_t)comment.size());
-  PutText(&zip, comment);
+  AppendCentralAndEnd(&zip, central, entries.size(), comment);
   return zip;
+}
+
+Bytes MakeStreamedZip(const std::vector<TestEntry>& entries, size_t descriptor_size) {
+  bool wide = descriptor_size == 20 || descriptor_size == 24;
+  Bytes zip, central;
+  for (const TestEntry& e : entries) {
+    uint32_t local = (uint32_t)zip.size();
+    Put32(&zip, 0x04034B50);
+    Put16(&zip, wide ? 45 : 20);
+    Put16(&zip, 0x0008);
+    Put16(&zip, 0);
+    Put16(&zip, 0x6000);
+    Put16(&zip, 0x586F);
+    Put32(&zip, 0);
+    Put32(&zip, wide ? 0xFFFFFFFF : 0);
+    Put32(&zip, wide ? 0xFFFFFFFF : 0);
+    Put16(&zip, (uint16_t)e.name.size());
+    Put16(&zip, wide ? 20 : 0);
+    PutText(&zip, e.name);
+    if (wide) {
+      Put16(&zip, 0x0001);
+      Put16(&zip, 16);
+      for (int i = 0; i < 4; ++i) Put32(&zip, 0);
+    }
+    PutText(&zip, e.data);
+    if (descriptor_size == 16 || descriptor_size == 24) Put32(&zip, 0x08074B50);
+    Put32(&zip, Crc(e.data));
+    for (int size = 0; size < 2; ++size) {
+      Put32(&zip, (uint32_t)e.data.size());
+      if (wide) Put32(&zip, 0);
+    }
+    Put32(&central, 0x02014B50);
+    Put16(&central, 20);
+    Put16(&central, wide ? 45 : 20);
+    Put16(&central, 0x0008);
+    Put16(&central, 0);
+    Put16(&central, 0x6000);
+    Put16(&central, 0x586F);
+    Put32(&central, Crc(e.data));
+    Put32(&central, (uint32_t)e.data.size());
+    Put32(&central, (uint32_t)e.data.size());
+    Put16(&central, (uint16_t)e.name.size());
+    for (int i = 0; i < 4; ++i) Put16(&central, 0);  // extra, comment, disk, internal
+    Put32(&central, 0);
+    Put32(&central, local);
+    PutText(&central, e.name);
+  }
+  AppendCentralAndEnd(&zip, central, entries.size(), "");
+  return zip;
+}
+
+void ShiftOffsets(Bytes* zip, uint32_t shift) {
+  size_t end = EndRecordOffset(*zip), record = CentralOffset(*zip);
+  for (uint16_t i = ReadLe16(&(*zip)[end + 10]); i > 0; --i) {
+    WriteLe32(&(*zip)[record + 42], ReadLe32(&(*zip)[record + 42]) + shift);
+    record += 46 + ReadLe16(&(*zip)[record + 28]) + ReadLe16(&(*zip)[record + 30]) + ReadLe16(&(*zip)[record + 32]);
+  }
+  WriteLe32(&(*zip)[end + 16], ReadLe32(&(*zip)[end + 16]) + shift);
 }
 
 size_t EndRecordOffset(const Bytes& zip) {

@@ -16,6 +16,13 @@ struct TestEntry {
 
 // A single-disk archive of stored entries, local headers from offset 0.
 Bytes MakeZip(const std::vector<TestEntry>& entries, const std::string& comment = "");
+// The same with every member's CRC and sizes left to a data descriptor of
+// `descriptor_size` bytes: 16 (signature, 32-bit sizes), 12 (no signature),
+// 24 or 20 (64-bit sizes, the local header marked ZIP64).
+Bytes MakeStreamedZip(const std::vector<TestEntry>& entries, size_t descriptor_size);
+// Moves every offset the archive holds by `shift` (the archive put behind
+// that many bytes, its offsets counted from the file's start).
+void ShiftOffsets(Bytes* zip, uint32_t shift);
 // Where its records lie, found the plain way (last "PK\5\6").
 size_t EndRecordOffset(const Bytes& zip);
 size_t CentralOffset(const Bytes& zip);

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/tools/builder_fixtures.h"
 #include "tests/tools/inflate_helper.h"
-#include "tests/tools/scratch_dir.h"
 
 namespace {
 

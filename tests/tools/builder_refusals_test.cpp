@@ -5,13 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "container/little_endian.h"
+#include "engine/little_endian.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/tools/builder_fixtures.h"
-#include "tests/tools/scratch_dir.h"
 
 namespace {
 
@@ -106,32 +107,81 @@ Bytes CentralSizeCountsJunk() {
   WriteLe32(&z[end + 4 + 12], ReadLe32(&z[end + 4 + 12]) + 4);
   return z;
 }
-// A self-extractor of another kind: bytes in front, offsets made absolute.
-Bytes DataInFrontOfArchive() {
-  Bytes z = MakeZip({{"A.TXT", "alpha\n"}});
-  size_t central = CentralOffset(z), end = EndRecordOffset(z);
-  WriteLe32(&z[central + 42], 16);
-  WriteLe32(&z[end + 16], (uint32_t)central + 16);
-  z.insert(z.begin(), 16, 'x');
-  return z;
-}
-Bytes EmptyArchiveWithDataInFront() {
-  Bytes z = MakeZip({});
-  z.insert(z.begin(), 4, 'x');
-  return z;
-}
-Bytes Zip64ByPython(const std::string& dir) {
-  std::string path = dir + "/python64.zip";
-  RunResult r = RunCommand(
-      "python3 -c " + Quote("import zipfile,sys\n"
-                            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                            "    with z.open('a.txt', 'w', force_zip64=True) as f: f.write(b'hello')\n") +
-          " " + Quote(path),
-      dir);
-  EXPECT_EQ(r.status, 0) << r.err;
-  return ReadBytes(path);
-}
+// TwoEntries' layout: A.TXT's local header at 0 (name at 30, data at 35),
+// DIR/B.TXT's at 41, the central directory at 92.
+const size_t kSecondLocal = 41;
 
+Bytes WithBothHeaders(const std::function<void(uint8_t* local, uint8_t* central)>& change) {
+  Bytes z = TwoEntries();
+  change(&z[0], &z[CentralOffset(z)]);
+  return z;
+}
+Bytes LocalNameDiffers() { return WithBothHeaders([](uint8_t* l, uint8_t*) { l[30] = 'Z'; }); }
+Bytes LocalMethodDiffers() { return WithBothHeaders([](uint8_t* l, uint8_t*) { WriteLe16(l + 8, 8); }); }
+Bytes LocalFlagsDiffer() { return WithBothHeaders([](uint8_t* l, uint8_t*) { WriteLe16(l + 6, 0x0800); }); }
+Bytes LocalCrcDiffers() { return WithBothHeaders([](uint8_t* l, uint8_t*) { l[14] ^= 1; }); }
+Bytes LocalSizeDiffers() { return WithBothHeaders([](uint8_t* l, uint8_t*) { WriteLe32(l + 22, 7); }); }
+Bytes LocalZip64MarkWithoutValues() {
+  return WithBothHeaders([](uint8_t* l, uint8_t*) { WriteLe32(l + 22, 0xFFFFFFFF); });
+}
+Bytes EncryptedByItsFlag() {
+  return WithBothHeaders([](uint8_t* l, uint8_t* c) {
+    WriteLe16(l + 6, 1);
+    WriteLe16(c + 8, 1);
+  });
+}
+Bytes Bzip2Method() {
+  return WithBothHeaders([](uint8_t* l, uint8_t* c) {
+    WriteLe16(l + 8, 12);
+    WriteLe16(c + 10, 12);
+  });
+}
+Bytes CentralZip64MarkWithoutValues() {
+  return WithBothHeaders([](uint8_t*, uint8_t* c) { WriteLe32(c + 20, 0xFFFFFFFF); });
+}
+// The second of three entries, or the last, left out of the central directory.
+Bytes WithoutCentralRecord(size_t hidden) {
+  Bytes z = MakeZip({{"A.TXT", "alpha\n"}, {"HIDDEN.TXT", "not listed\n"}, {"C.TXT", "charlie\n"}});
+  size_t record = CentralOffset(z), end = EndRecordOffset(z);
+  for (size_t i = 0; i < hidden; ++i) record += 46 + ReadLe16(&z[record + 28]);
+  size_t length = 46 + ReadLe16(&z[record + 28]);
+  z.erase(z.begin() + (long)record, z.begin() + (long)(record + length));
+  end -= length;
+  WriteLe16(&z[end + 8], 2);
+  WriteLe16(&z[end + 10], 2);
+  WriteLe32(&z[end + 12], ReadLe32(&z[end + 12]) - (uint32_t)length);
+  return z;
+}
+Bytes HiddenLocalEntryBetween() { return WithoutCentralRecord(1); }
+Bytes HiddenLocalEntryAtTheEnd() { return WithoutCentralRecord(2); }
+Bytes BytesBetweenEntries() {
+  Bytes z = TwoEntries();
+  size_t central = CentralOffset(z), end = EndRecordOffset(z);
+  WriteLe32(&z[central + 46 + 5 + 42], kSecondLocal + 7);
+  WriteLe32(&z[end + 16], (uint32_t)central + 7);
+  z.insert(z.begin() + kSecondLocal, 7, 'j');
+  return z;
+}
+Bytes MembersShareALocalHeader() {
+  Bytes z = TwoEntries();
+  WriteLe32(&z[CentralOffset(z) + 46 + 5 + 42], 0);
+  return z;
+}
+Bytes DescriptorDisagrees() {
+  Bytes z = TwoEntries();
+  size_t central = CentralOffset(z), end = EndRecordOffset(z);
+  WriteLe16(&z[6], 8);
+  WriteLe16(&z[central + 8], 8);
+  WriteLe32(&z[central + 46 + 5 + 42], kSecondLocal + 16);
+  WriteLe32(&z[end + 16], (uint32_t)central + 16);
+  Bytes descriptor(16, 0);
+  WriteLe32(&descriptor[0], 0x08074B50);
+  WriteLe32(&descriptor[4], ReadLe32(&z[14]) ^ 1);
+  WriteLe32(&descriptor[8], 6);
+  WriteLe32(&descriptor[12], 6);
+  z.insert(z.begin() + kSecondLocal, descriptor.begin(), descriptor.end());
+  return z;
+}
 class BuilderRefusals : public ::testing::Test {
  protected:
   ScratchDir dir_;
@@ -146,6 +196,7 @@ class BuilderRefusals : public ::testing::Test {
 
   // One line on stderr naming the fault, status 1, no output.
   void ExpectRefusal(const std::vector<std::string>& args, const std::string& fault, int status = 1) {
+    std::remove(output_.c_str());
     RunResult r = RunBuilder(args, dir_.path());
     EXPECT_EQ(r.status, status) << fault;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -173,7 +224,6 @@ TEST_F(BuilderRefusals, MalformedArchives) {
       {"zip64_central_offset_sentinel", Zip64CentralOffsetSentinel, "ZIP64"},
       {"zip64_size_sentinel_in_central_record", Zip64SizeSentinelInCentralRecord, "ZIP64"},
       {"zip64_local_offset_sentinel", Zip64LocalOffsetSentinel, "ZIP64"},
-      {"zip64_by_python", [this] { return Zip64ByPython(dir_.path()); }, "ZIP64"},
       {"multi_disk_disk_number", MultiDiskDiskNumber, "multi-disk"},
       {"multi_disk_entry_counts_differ", MultiDiskEntryCountsDiffer, "multi-disk"},
       {"multi_disk_entry_on_other_disk", MultiDiskEntryOnOtherDisk, "multi-disk"},
@@ -182,13 +232,28 @@ TEST_F(BuilderRefusals, MalformedArchives) {
       {"central_signature_damaged", CentralSignatureDamaged, "bad central directory record"},
       {"central_name_runs_past_directory", CentralNameRunsPastDirectory, "record too long"},
       {"central_size_counts_junk", CentralSizeCountsJunk, "does not match its records"},
-      {"data_in_front_of_archive", DataInFrontOfArchive, "does not start with a local header"},
-      {"empty_archive_with_data_in_front", EmptyArchiveWithDataInFront, "in front of its end record"},
+      {"local_name_differs", LocalNameDiffers, "member A.TXT: its local header names it Z.TXT"},
+      {"local_method_differs", LocalMethodDiffers, "member A.TXT: its local header gives method 8"},
+      {"local_flags_differ", LocalFlagsDiffer, "member A.TXT: its local header gives the flags 0x0800"},
+      {"local_crc_differs", LocalCrcDiffers, "member A.TXT: its local header gives CRC"},
+      {"local_size_differs", LocalSizeDiffers, "member A.TXT: its local header gives the sizes 6/7"},
+      {"local_zip64_mark_without_values", LocalZip64MarkWithoutValues, "marks ZIP64 sizes"},
+      {"central_zip64_mark_without_values", CentralZip64MarkWithoutValues, "marks ZIP64 values"},
+      {"encrypted_by_its_flag", EncryptedByItsFlag, "member A.TXT is encrypted"},
+      {"bzip2_method", Bzip2Method, "member A.TXT is compressed with method 12 (bzip2)"},
+      {"hidden_local_entry_between", HiddenLocalEntryBetween, "is not listed in the central directory"},
+      {"hidden_local_entry_at_the_end", HiddenLocalEntryAtTheEnd, "is not listed in the central directory"},
+      {"bytes_between_entries", BytesBetweenEntries, "7 bytes after member A.TXT belong to no entry"},
+      {"members_share_a_local_header", MembersShareALocalHeader, "runs into the next entry"},
+      {"descriptor_disagrees", DescriptorDisagrees, "no data descriptor after its data"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(input_, c.make());
     ExpectRefusal({"--stub", stub_, input_, output_}, c.message);
+    // The reason names the archive it is about.
+    RunResult r = RunBuilder({"--stub", stub_, input_, output_}, dir_.path());
+    EXPECT_EQ(r.err.rfind("packly-sfx-build: " + input_ + ": ", 0), 0u) << r.err;
   }
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/dialog_template.h"
 #include "tools/text_table.h"
 

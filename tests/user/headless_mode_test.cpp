@@ -5,6 +5,7 @@
 
 #include "platform/display.h"
 #include "platform/display/front_end_choice.h"
+#include "tests/support/scratch_dir.h"
 #include "user_fixture.h"
 
 namespace {
@@ -14,9 +15,6 @@ namespace fs = std::filesystem;
 class HeadlessModeTest : public UserTest {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("packly-user-snapshots-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
     setenv("PACKLY_SFX_DISPLAY", "headless", 1);
     setenv("PACKLY_SFX_ANSWERS", "no, YES ,cancel", 1);
     setenv("PACKLY_SFX_SNAPSHOT_DIR", folder.c_str(), 1);
@@ -27,9 +25,9 @@ class HeadlessModeTest : public UserTest {
     unsetenv("PACKLY_SFX_DISPLAY");
     unsetenv("PACKLY_SFX_ANSWERS");
     unsetenv("PACKLY_SFX_SNAPSHOT_DIR");
-    fs::remove_all(folder);
   }
-  fs::path folder;
+  ScratchDir scratch;
+  fs::path folder{scratch.path()};
 };
 
 int ticks = 0;

@@ -62,7 +62,7 @@ class AbortPoll : public DialogTest, public ::testing::WithParamInterface<AbortC
 
 TEST_P(AbortPoll, ClicksAndKeysOnTheDialogAskWhetherToAbort) {
   const AbortCase& c = GetParam();
-  std::string out = dir / "out";
+  std::string out = dir.Join("out");
   SetTargetFolder(out);
   UseArchive(BigThenSmall());
   dialogSteps.push_back([&](HWND d) {

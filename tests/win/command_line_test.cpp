@@ -23,6 +23,7 @@ class ParseCommandLineCases : public ::testing::TestWithParam<CommandLineCase> {
  protected:
   void SetUp() override {
     engine = EngineState{};
+    frontEnd = WindowFrontEnd{};
     LoadMessagesOnce();
     strcpy(engine.targetFolder, "DEFAULT");
   }
@@ -33,7 +34,7 @@ TEST_P(ParseCommandLineCases, SetsAutomaticModeAndFolder) {
   char line[200];
   strcpy(line, c.line);
   ParseCommandLine(line);
-  EXPECT_EQ(engine.automaticMode != 0, c.automatic);
+  EXPECT_EQ(frontEnd.automaticMode != 0, c.automatic);
   EXPECT_STREQ(engine.targetFolder, c.folder);
   EXPECT_STREQ(line, c.lineAfter);
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "container/container.h"
+#include "engine/crc32.h"
 #include "platform/ctl3d.h"
 #include "platform/display.h"
 #include "platform/display/headless.h"
@@ -106,12 +107,13 @@ void DialogTest::SetUp() {
   ctl3dRegistered = FALSE;
   meterTimer = 0;
   engine = EngineState{};
+  frontEnd = WindowFrontEnd{};
   BuildCrcTable();
   ASSERT_TRUE(AllocateWorkBuffers());
   LoadMessagesOnce();
   InstallWindowHooks();
   RegisterMeterClass(PlatformInstance());
-  engine.onWindows310 = true;
+  frontEnd.onWindows310 = true;
   SetModalIdleHook([this] { return RunIdle(this); });
 }
 
@@ -129,14 +131,14 @@ void DialogTest::TearDown() {
 }
 
 void DialogTest::UseArchive(const std::string& zipBytes, uint32_t totalSize, const std::string& folder) {
-  if (!folder.empty()) mkdir((dir / folder).c_str(), 0755);
-  archivePath = folder.empty() ? dir / "setup.exe" : dir / (folder + "/setup.exe");
+  if (!folder.empty()) mkdir(dir.Join(folder).c_str(), 0755);
+  archivePath = dir.Join(folder.empty() ? "setup.exe" : folder + "/setup.exe");
   WriteFile(archivePath, zipBytes);
   lstrcpyn(engine.modulePath, archivePath.c_str(), PATH_BUFFER_SIZE);
   engine.selfFile = _lopen(archivePath.c_str(), OF_READ);
   ASSERT_GT(engine.selfFile, 0);
   engine.zipStart = 0;
-  engine.totalSize = totalSize;
+  frontEnd.totalSize = totalSize;
 }
 
 void DialogTest::SetTargetFolder(const std::string& folder) {

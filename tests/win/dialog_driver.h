@@ -16,7 +16,7 @@
 #include "platform/user.h"
 #include "platform/user/headless_driver.h"
 #include "tests/support/scoped_env.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "win/windows_front_end.h"
 
 // What the dialog shows at one moment.
@@ -70,7 +70,7 @@ class DialogTest : public ::testing::Test {
   bool closedByScript = false;                   // the script ran out
   HWND dialog = 0;
 
-  TempDir dir;
+  ScratchDir dir;
   std::string archivePath;
 
  private:

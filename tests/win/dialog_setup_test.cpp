@@ -17,9 +17,9 @@ std::string OneMemberArchive() {
   return zip.Finish();
 }
 
-std::string Expand(std::string text, const TempDir& dir) {
+std::string Expand(std::string text, const ScratchDir& dir) {
   for (const char* name : {"{dir}", "{win}"}) {
-    std::string value = std::string(name) == "{dir}" ? dir.path() : DosForm(dir / "win");
+    std::string value = std::string(name) == "{dir}" ? dir.path() : DosForm(dir.Join("win"));
     for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, strlen(name), value);
   }
   return text;
@@ -43,8 +43,8 @@ struct TitleCase {
 class DialogTitle : public DialogOpening, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(DialogTitle, TitleIntroAndOptionsFollowTheFlags) {
-  engine.optionFlags = GetParam().flags;
-  engine.overwriteAll = (uint8_t)(GetParam().flags & SFXF_OVERWRITE);
+  frontEnd.optionFlags = GetParam().flags;
+  frontEnd.overwriteAll = (uint8_t)(GetParam().flags & SFXF_OVERWRITE);
   RunDialog();
   ASSERT_TRUE(atInit);
   EXPECT_EQ(atInit->title, GetParam().title);
@@ -120,7 +120,7 @@ class FolderChoice : public DialogOpening, public ::testing::WithParamInterface<
 
 TEST_P(FolderChoice, SettingsThenCommandLineThenTempThenWindowsFolder) {
   const FolderCase& c = GetParam();
-  ScopedEnv windir("WINDIR", (dir / "win").c_str());
+  ScopedEnv windir("WINDIR", (dir.Join("win")).c_str());
   ScopedEnv upper("TEMP", c.upperTemp);
   ScopedEnv lower("temp", c.lowerTemp);
   ScopedEnv tmpdir("TMPDIR", c.tmpdir);
@@ -184,8 +184,8 @@ class ThreeDLibrary : public DialogTest, public ::testing::WithParamInterface<Ct
 
 TEST_P(ThreeDLibrary, LoadedOnlyWhenAskedForAndNotUnderWindows95) {
   const Ctl3dCase& c = GetParam();
-  engine.onWindows310 = strcmp(c.version, "3.10") == 0;
-  engine.onWindows395 = strcmp(c.version, "3.95") == 0;
+  frontEnd.onWindows310 = strcmp(c.version, "3.10") == 0;
+  frontEnd.onWindows395 = strcmp(c.version, "3.95") == 0;
   uint16_t flags = c.flag ? SFXF_CTL3D : 0;
   Setup3dControls(flags & SFXF_CTL3D, PlatformInstance());
   Ctl3dCalls during = PlatformCtl3dCalls();
@@ -226,7 +226,7 @@ TEST_F(DialogOpening, TheIntroductionIsDrawnWholeInsideItsControl) {
       {"packly-demo-setup.exe", "To unzip all files in packly-demo-setup.exe to the specified folder press the Unzip button."},
   };
   for (const IntroCase& c : cases) {
-    lstrcpyn(engine.modulePath, (dir / c.name).c_str(), PATH_BUFFER_SIZE);
+    lstrcpyn(engine.modulePath, dir.Join(c.name).c_str(), PATH_BUFFER_SIZE);
     std::vector<GdiTextRun> runs;
     RECT intro{};
     int focusAfterAltJ = 0;

@@ -30,7 +30,7 @@ class FocusReturn : public DialogTest, public ::testing::WithParamInterface<Focu
 
 TEST_P(FocusReturn, ComesBackToTheControlThatHadIt) {
   const FocusCase& c = GetParam();
-  std::string out = dir / "out";
+  std::string out = dir.Join("out");
   mkdir(out.c_str(), 0755);
   WriteFile(out + "/readme.txt", "old\n");
   UseArchive([] {

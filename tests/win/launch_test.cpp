@@ -16,11 +16,11 @@ class Buttons : public DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     UseArchive(ZipWriter().Finish());
-    mkdir((dir / "win").c_str(), 0755);
-    mkdir((dir / "xdg").c_str(), 0755);
+    mkdir((dir.Join("win")).c_str(), 0755);
+    mkdir((dir.Join("xdg")).c_str(), 0755);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
-      env.emplace_back(std::make_unique<ScopedEnv>(name, (dir / "xdg").c_str()));
-    env.emplace_back(std::make_unique<ScopedEnv>("WINDIR", (dir / "win").c_str()));
+      env.emplace_back(std::make_unique<ScopedEnv>(name, (dir.Join("xdg")).c_str()));
+    env.emplace_back(std::make_unique<ScopedEnv>("WINDIR", (dir.Join("win")).c_str()));
   }
   void ClickLater(int id) {
     dialogSteps.push_back([id](HWND d) { DriverClickControl(d, id); });
@@ -66,15 +66,15 @@ class RunPackly : public Buttons, public ::testing::WithParamInterface<LaunchCas
 
 TEST_P(RunPackly, HandsTheArchiveToTheAssociatedProgram) {
   const LaunchCase& c = GetParam();
-  std::string tool = dir / "tool.sh";
-  std::string record = dir / "args.txt";
+  std::string tool = dir.Join("tool.sh");
+  std::string record = dir.Join("args.txt");
   WriteScript(tool, "printf '%s\\n' \"$@\" > \"" + record + ".tmp\"; mv \"" + record + ".tmp\" \"" + record + "\"");
   auto expand = [&](std::string text) {
     for (auto [name, value] : {std::pair<std::string, std::string>{"{tool}", tool}, {"{archive}", archivePath}})
       for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
     return text;
   };
-  if (c.association) WriteFile(dir / "win/WIN.INI", "[Extensions]\nZIP=" + expand(c.association) + "\n");
+  if (c.association) WriteFile(dir.Join("win/WIN.INI"), "[Extensions]\nZIP=" + expand(c.association) + "\n");
   if (c.shift) dialogSteps.push_back([](HWND) { DriverKeyDown(VK_SHIFT); });
   ClickLater(IDC_RUN_UTILITY);
   if (c.shift) dialogSteps.push_back([](HWND) { DriverKeyUp(VK_SHIFT); });
@@ -130,23 +130,21 @@ class HandOver : public Buttons, public ::testing::WithParamInterface<HandOverCa
 
 TEST_P(HandOver, TheArchiveReachesTheProgramWhole) {
   const HandOverCase& c = GetParam();
-  std::string tool = dir / "tool";
-  std::string record = dir / "args.txt";
+  std::string tool = dir.Join("tool");
+  std::string record = dir.Join("args.txt");
   WriteScript(tool, "{ printf 'X=%s\\n' \"$X\"; printf '%s\\n' \"$@\"; } > \"" + record + ".tmp\"; mv \"" + record +
                         ".tmp\" \"" + record + "\"");
   UseArchive(ZipWriter().Finish(), 0, c.folder);
-  std::string dosPath = DosForm(archivePath);
-  lstrcpyn(engine.modulePath, dosPath.c_str(), PATH_BUFFER_SIZE);
   auto expand = [&](std::string text) {
     for (auto [name, value] : {std::pair<std::string, std::string>{"{tool}", tool}, {"{archive}", archivePath}})
       for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
     return text;
   };
-  if (c.association) WriteFile(dir / "win/WIN.INI", "[Extensions]\nZIP=" + expand(c.association) + "\n");
+  if (c.association) WriteFile(dir.Join("win/WIN.INI"), "[Extensions]\nZIP=" + expand(c.association) + "\n");
   if (c.desktopExec) {
-    mkdir((dir / "xdg/applications").c_str(), 0755);
-    WriteFile(dir / "xdg/mimeapps.list", "[Default Applications]\napplication/zip=org.example.Zipper.desktop\n");
-    WriteFile(dir / "xdg/applications/org.example.Zipper.desktop",
+    mkdir(dir.Join("xdg/applications").c_str(), 0755);
+    WriteFile(dir.Join("xdg/mimeapps.list"), "[Default Applications]\napplication/zip=org.example.Zipper.desktop\n");
+    WriteFile(dir.Join("xdg/applications/org.example.Zipper.desktop"),
               "[Desktop Entry]\nType=Application\nName=Zipper\nExec=" + expand(c.desktopExec) + "\n");
   }
   ClickLater(IDC_RUN_UTILITY);

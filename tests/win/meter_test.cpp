@@ -34,7 +34,7 @@ class MeterTick : public DialogTest, public ::testing::WithParamInterface<TickCa
 
 TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDone) {
   const TickCase& c = GetParam();
-  std::string out = dir / "out";
+  std::string out = dir.Join("out");
   SetTargetFolder(out);
   ZipWriter zip;
   zip.Add(StoredMember("big.bin", std::string(2 * 2048 + 900, 'b')));
@@ -50,7 +50,7 @@ TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDone) {
   EXPECT_EQ(boxes[0].dialog->meterVisible, c.shown);
   EXPECT_EQ(boxes[0].dialog->statusVisible, !c.shown);
   EXPECT_EQ(boxes[0].dialog->status, "Unzipping big.bin");
-  EXPECT_EQ(engine.meterVisible != 0, c.shown);
+  EXPECT_EQ(frontEnd.meterVisible != 0, c.shown);
   ASSERT_EQ(afterUnzip.size(), 1u);
   EXPECT_FALSE(afterUnzip[0].meterVisible);
   EXPECT_TRUE(afterUnzip[0].statusVisible);
@@ -74,7 +74,7 @@ struct ProgressCase {
 class MeterProgress : public DialogTest, public ::testing::WithParamInterface<ProgressCase> {};
 
 TEST_P(MeterProgress, MovesEvery64KOfOutputWhileShown) {
-  std::string out = dir / "out";
+  std::string out = dir.Join("out");
   SetTargetFolder(out);
   ZipWriter zip;
   zip.Add(StoredMember("exists0.txt", "new"));
@@ -91,7 +91,7 @@ TEST_P(MeterProgress, MovesEvery64KOfOutputWhileShown) {
   ASSERT_TRUE(boxes[1].dialog);
   EXPECT_EQ(boxes[1].dialog->meterVisible, GetParam().advance >= 500);
   EXPECT_EQ(boxes[1].dialog->meterPosition, GetParam().position);
-  EXPECT_EQ(engine.bytesReported, 131072u);
+  EXPECT_EQ(frontEnd.bytesReported, 131072u);
   ASSERT_EQ(afterUnzip.size(), 1u);
   EXPECT_EQ(afterUnzip[0].meterPosition, 100);
 }
@@ -99,7 +99,7 @@ TEST_P(MeterProgress, MovesEvery64KOfOutputWhileShown) {
 INSTANTIATE_TEST_SUITE_P(Shown, MeterProgress, ::testing::Values(ProgressCase{500, 43}, ProgressCase{0, 0}));
 
 TEST_F(DialogTest, ATickAfterAShortRunShowsTheMeterFull) {
-  SetTargetFolder(dir / "out");
+  SetTargetFolder(dir.Join("out"));
   ZipWriter zip;
   zip.Add(StoredMember("small.txt", "small"));
   UseArchive(zip.Finish(), 100000);

@@ -34,7 +34,7 @@ class UnzipRun : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    out = dir / "out";
+    out = dir.Join("out");
     SetTargetFolder(out);
   }
   static DialogStep Click(int id) {
@@ -80,7 +80,7 @@ TEST_F(UnzipRun, ReportsTheCountInABoxAndTheStatusLineAndCanRunAgain) {
 TEST_F(UnzipRun, AutomaticModeExtractsAndClosesWithoutAResultBox) {
   UseArchive(ThreeFiles());
   std::string line = "-AUTO " + out;
-  SetTargetFolder(dir / "not-this-one");
+  SetTargetFolder(dir.Join("not-this-one"));
   ParseCommandLine(line.data());
   RunDialog();
   ExpectThreeFiles();
@@ -88,7 +88,7 @@ TEST_F(UnzipRun, AutomaticModeExtractsAndClosesWithoutAResultBox) {
   ASSERT_EQ(afterUnzip.size(), 1u);
   EXPECT_EQ(afterUnzip[0].status, "3 files unzipped successfully");
   EXPECT_FALSE(closedByScript);
-  EXPECT_FALSE(FileExists(dir / "not-this-one"));
+  EXPECT_FALSE(FileExists(dir.Join("not-this-one")));
 }
 
 // Columns: overwriteAll at start; whether the user clears the overwrite box
@@ -110,7 +110,7 @@ TEST_P(OverwriteQuestion, AsksForAnExistingFileUnlessTheBoxIsChecked) {
   UseArchive(Archive({StoredMember("a.txt", "new"), StoredMember("b.txt", "bee")}));
   mkdir(out.c_str(), 0755);
   WriteFile(out + "/a.txt", "old");
-  engine.overwriteAll = c.overwriteAll;
+  frontEnd.overwriteAll = c.overwriteAll;
   if (c.clearBox) dialogSteps.push_back(Click(IDC_OVERWRITE));
   dialogSteps.push_back(Click(IDOK));
   if (c.answer) boxSteps.push_back(Press(c.answer));
@@ -172,8 +172,8 @@ class InUse : public UnzipRun, public ::testing::WithParamInterface<InUseCase> {
 
 TEST_P(InUse, TheProgramsOwnFileIsSkippedUnderWindows310And395) {
   const InUseCase& c = GetParam();
-  engine.onWindows310 = strcmp(c.version, "3.10") == 0;
-  engine.onWindows395 = strcmp(c.version, "3.95") == 0;
+  frontEnd.onWindows310 = strcmp(c.version, "3.10") == 0;
+  frontEnd.onWindows395 = strcmp(c.version, "3.95") == 0;
   char self[PATH_BUFFER_SIZE];
   ASSERT_GT(GetModuleFileName(PlatformInstance(), self, sizeof self), 0);
   std::string own = self;
@@ -259,7 +259,7 @@ TEST_F(UnzipRun, ATypedFolderReachesTheHostInItsOwnCharacters) {
   ASSERT_EQ(afterUnzip.size(), 1u);
   EXPECT_EQ(afterUnzip[0].folder, typed);
   EXPECT_EQ(afterUnzip[0].status, "3 files unzipped successfully");
-  EXPECT_EQ(ReadFile(dir / "gr\xC3\xBCn/readme.txt"), "Read me.\n");
+  EXPECT_EQ(ReadFile(dir.Join("gr\xC3\xBCn/readme.txt")), "Read me.\n");
 }
 
 TEST_F(UnzipRun, TheFolderFieldTakesAtMost260Characters) {
@@ -385,7 +385,7 @@ class RunWhenDone : public UnzipRun, public ::testing::WithParamInterface<RunWhe
 
 TEST_P(RunWhenDone, StartsTheCommandInTheTargetFolder) {
   const RunWhenDoneCase& c = GetParam();
-  WriteScript(dir / "pwd.sh", "pwd > \"" + dir.path() + "/pwd.tmp\"; mv \"" + dir.path() + "/pwd.tmp\" \"" +
+  WriteScript(dir.Join("pwd.sh"), "pwd > \"" + dir.path() + "/pwd.tmp\"; mv \"" + dir.path() + "/pwd.tmp\" \"" +
                                   dir.path() + "/pwd.txt\"");
   std::string command = c.command;
   if (command.find("{dir}") != std::string::npos) command.replace(command.find("{dir}"), 5, dir.path());
@@ -407,7 +407,7 @@ TEST_P(RunWhenDone, StartsTheCommandInTheTargetFolder) {
   if (std::string(c.label) == "Script") {
     char real[4096];
     ASSERT_TRUE(realpath(out.c_str(), real));
-    EXPECT_EQ(WaitForFileContent(dir / "pwd.txt"), std::string(real) + "\n");
+    EXPECT_EQ(WaitForFileContent(dir.Join("pwd.txt")), std::string(real) + "\n");
   }
 }
 

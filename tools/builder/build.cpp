@@ -1,7 +1,18 @@
+#include <zlib.h>
+
+#include <cstring>
+
 #include "container/sfx_header.h"
 #include "tools/builder/builder.h"
 
 namespace {
+
+// The record lies within the first 32,760 bytes; a little more is read so
+// that a record further in is named as such.
+const size_t kStubHead = 1 << 16;
+// A message file is read whole; far more than a message can hold is refused
+// as it is read.
+const size_t kMessageFileLimit = 1 << 16;
 
 bool Fail(std::string* error, const std::string& message) {
   *error = message;
@@ -14,7 +25,7 @@ bool LoadMessage(const BuildOptions& options, std::string* message, std::string*
     return true;
   }
   Bytes bytes;
-  if (!ReadFileBytes(options.message_file, &bytes, error)) return false;
+  if (!ReadFileBytes(options.message_file, &bytes, error, kMessageFileLimit)) return false;
   message->assign(bytes.begin(), bytes.end());
   return true;
 }
@@ -29,31 +40,100 @@ bool MakeSettings(const BuildOptions& options, Bytes* block, std::string* error)
   return LoadMessage(options, &texts.message, error) && EncodeSettingsBlock(texts, block, error);
 }
 
+bool FindStubRecord(const InputFile& stub, size_t* record, std::string* error) {
+  Bytes head(stub.size < kStubHead ? (size_t)stub.size : kStubHead);
+  if (!ReadAt(stub, 0, head.data(), head.size(), error)) return false;
+  if (FindHeaderRecord(head, record, error)) return true;
+  *error = stub.name + ": " + *error;
+  return false;
+}
+
+// The stub with its record filled in, then the settings block; the prefix
+// CRC is folded in as they are written and put into the record last.
+bool WritePrefix(const InputFile& stub, size_t record, const RecordFields& fields, const Bytes& settings,
+                 OutputSink* out, std::string* error) {
+  uint8_t filled[SFX_HEADER_SIZE];
+  if (!ReadAt(stub, record, filled, sizeof filled, error)) return false;
+  WriteRecordFields(fields, filled);
+  std::memset(filled + SFX_OFFSET_PREFIX_CRC, 0, 4);
+  uint32_t crc = (uint32_t)crc32(0L, Z_NULL, 0);
+  if (!CopyRange(stub, 0, record, out, error, &crc) || !WriteOut(out, filled, sizeof filled, error)) return false;
+  crc = (uint32_t)crc32(crc, filled, sizeof filled);
+  uint64_t after = record + SFX_HEADER_SIZE;
+  if (!CopyRange(stub, after, stub.size - after, out, error, &crc) ||
+      !WriteOut(out, settings.data(), settings.size(), error))
+    return false;
+  // zlib takes a null buffer for a request of its initial value.
+  if (!settings.empty()) crc = (uint32_t)crc32(crc, settings.data(), (uInt)settings.size());
+  uint8_t stored[4];
+  WriteLe32(stored, crc);
+  return WriteOutAt(out, record + SFX_OFFSET_PREFIX_CRC, stored, sizeof stored, error);
+}
+
+bool WriteSelfExtractor(const InputFile& stub, size_t record, const Bytes& settings, const InputFile& zip,
+                        const ZipArchive& archive, const RecordFields& fields, OutputSink* out, std::string* error) {
+  return WritePrefix(stub, record, fields, settings, out, error) &&
+         WriteZipArchive(zip, archive, fields.zip_start, out, error);
+}
+
+// The archive read and laid out behind the prefix; a refusal names it.
+bool PlanArchive(const InputFile& zip, uint64_t stub_size, const Bytes& settings, const BuildOptions& options,
+                 ZipArchive* archive, RecordFields* fields, std::string* error) {
+  if (ReadZipArchive(zip, archive, error) && PlanRecord(stub_size, settings, *archive, options, fields, error))
+    return true;
+  *error = zip.name + ": " + *error;
+  return false;
+}
+
 }  // namespace
 
 bool BuildSelfExtractor(const BuildOptions& options, std::string* error) {
-  Bytes stub, settings, zip;
-  ZipLayout layout;
+  InputFile stub, zip;
+  ZipArchive archive;
+  Bytes settings;
+  RecordFields fields;
   size_t record = 0;
   std::string stub_path = options.stub_path.empty() ? DefaultStubPath() : options.stub_path;
-  if (!ReadFileBytes(stub_path, &stub, error) || !FindHeaderRecord(stub, &record, error)) return false;
-  if (!MakeSettings(options, &settings, error)) return false;
-  if (!ReadFileBytes(options.input, &zip, error) || !ReadZipLayout(zip, &layout, error)) return false;
+  bool ok = OpenInputFile(stub_path, &stub, error) && FindStubRecord(stub, &record, error) &&
+            MakeSettings(options, &settings, error) && OpenInputFile(options.input, &zip, error) &&
+            PlanArchive(zip, stub.size, settings, options, &archive, &fields, error);
+  OutputSink out;
+  if (ok && OpenOutput(options.output, &out, error)) {
+    ok = WriteSelfExtractor(stub, record, settings, zip, archive, fields, &out, error) && CommitOutput(&out, error);
+    if (!ok) AbandonOutput(&out);
+  } else {
+    ok = false;
+  }
+  CloseInputFile(&stub);
+  CloseInputFile(&zip);
+  return ok;
+}
 
-  Bytes prefix(stub);
-  prefix.insert(prefix.end(), settings.begin(), settings.end());
-  // The stub reads its prefix with 32-bit counts, so only 32 bits bound it.
-  if (prefix.size() >= 0xFFFFFFFFu) return Fail(error, "stub and settings block exceed 4 GB");
+bool BuildInMemory(const Bytes& stub_bytes, const Bytes& settings, const InputFile& zip, const BuildOptions& options,
+                   Bytes* output, std::string* error) {
+  InputFile stub = MemoryInput("stub", stub_bytes.data(), stub_bytes.size());
+  ZipArchive archive;
   RecordFields fields;
-  fields.zip_start = (uint32_t)prefix.size();
-  fields.settings_offset = settings.empty() ? 0 : (uint32_t)stub.size();
-  fields.end_record_offset = options.no_end_check ? 0 : fields.zip_start + layout.end_record;
-  fields.total_size = layout.total_size;
-  fields.option_flags = OptionFlags(options);
-  FillLocalSizesFromCentral(layout, &zip);
-  if (!RebaseZip(layout, fields.zip_start, &zip, error)) return false;
-  FillHeaderRecord(fields, record, &prefix);
+  size_t record = 0;
+  if (!FindStubRecord(stub, &record, error) ||
+      !PlanArchive(zip, stub.size, settings, options, &archive, &fields, error))
+    return false;
+  OutputSink out = MemoryOutput(output);
+  return WriteSelfExtractor(stub, record, settings, zip, archive, fields, &out, error);
+}
 
-  prefix.insert(prefix.end(), zip.begin(), zip.end());
-  return WriteExecutableAtomically(options.output, prefix, error);
+// The whole self-extractor must be reachable with 32-bit offsets; every
+// offset then lies below 0xFFFFFFFF, which would read as a ZIP64 mark.
+bool PlanRecord(uint64_t stub_size, const Bytes& settings, const ZipArchive& archive, const BuildOptions& options,
+                RecordFields* fields, std::string* error) {
+  uint64_t zip_start = stub_size + settings.size();
+  if (zip_start + archive.size > 0xFFFFFFFFu)
+    return Fail(error, "the self-extractor would be " + std::to_string(zip_start + archive.size) +
+                           " bytes, more than 4 GiB - 1 in total, which its 32-bit offsets cannot reach");
+  fields->zip_start = (uint32_t)zip_start;
+  fields->settings_offset = settings.empty() ? 0 : (uint32_t)stub_size;
+  fields->end_record_offset = options.no_end_check ? 0 : (uint32_t)(zip_start + archive.end_record);
+  fields->total_size = archive.total_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)archive.total_size;
+  fields->option_flags = OptionFlags(options);
+  return true;
 }

@@ -1,13 +1,16 @@
 // packly-sfx-build: makes a self-extractor from the stub, a few settings and
-// a ZIP archive. Output = [stub, its header record filled in]
-// [settings block] [the archive, every internal offset rebased].
+// a ZIP archive, and checks or lists one it made. Output = [stub, its header
+// record filled in] [settings block] [the archive, rewritten so that the
+// stub's front-to-back walk meets exactly the central directory's entries].
 //
-// Every step reports its refusal as one line of text in `error` and returns
-// false; nothing is printed below main.
+// Every step reports its refusal as one line of text in `error`, naming the
+// file and the reason, and returns false; nothing is printed below main and
+// the two reports (verify.cpp, listing.cpp).
 #ifndef PACKLY_TOOLS_BUILDER_BUILDER_H
 #define PACKLY_TOOLS_BUILDER_BUILDER_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,37 +18,156 @@ typedef std::vector<uint8_t> Bytes;
 
 // --- Arguments (options.cpp) ---
 struct BuildOptions {
-  std::string stub_path;  // empty: packly-sfx-stub beside the builder
+  std::string stub_path;  // empty: DefaultStubPath()
   bool has_folder = false, has_run = false, has_message = false;
   std::string folder, run, message;  // UTF-8
   bool has_message_file = false;
-  std::string message_file;          // its contents become the message
+  std::string message_file;          // its contents become the message; "-" is standard input
   bool overwrite = false, ctl3d = false, setup_caption = false, no_end_check = false;
-  std::string input, output;
+  std::string input, output;         // input "-" is standard input
 };
 
-enum class ParseOutcome { kBuild, kHelp, kUsageError };
+enum class ParseOutcome { kBuild, kVerify, kList, kHelp, kUsageError };
 
+// For kVerify and kList the one file is in options->input.
 ParseOutcome ParseArguments(const std::vector<std::string>& args, BuildOptions* options, std::string* error);
 const char* UsageText(void);
 uint16_t OptionFlags(const BuildOptions& options);
 
-// --- The ZIP archive (zip_archive.cpp, zip_rebase.cpp) ---
-struct ZipLayout {
-  uint32_t end_record = 0;      // offset of "PK\5\6" within the archive
-  uint32_t central_offset = 0;  // as stored in the end record
-  std::vector<uint32_t> central_records;  // offset of each central directory record
-  uint32_t total_size = 0;      // sum of uncompressed sizes, clamped at 0xFFFFFFFF
+// --- Files read (input_file.cpp) ---
+// A file read at offsets, or bytes in memory that stand for one.
+struct InputFile {
+  std::string name;  // as messages name it
+  int fd = -1;
+  bool spooled = false;  // a pipe copied to a temporary file
+  const uint8_t* memory = nullptr;
+  uint64_t size = 0;
 };
 
-// Checks a whole archive: single-disk, no ZIP64, starting with a local
-// header (or just an end record), all records inside the file.
-bool ReadZipLayout(const Bytes& zip, ZipLayout* layout, std::string* error);
-// Adds `base` to every local header offset and to the central directory offset.
-bool RebaseZip(const ZipLayout& layout, uint32_t base, Bytes* zip, std::string* error);
-// Copies CRC and sizes from the central directory into local headers that
-// left them to a data descriptor.
-void FillLocalSizesFromCentral(const ZipLayout& layout, Bytes* zip);
+// "-" is standard input; a pipe is first copied to a temporary file, so the
+// archive can be read from its end.
+bool OpenInputFile(const std::string& path, InputFile* file, std::string* error);
+void CloseInputFile(InputFile* file);
+InputFile MemoryInput(const std::string& name, const uint8_t* data, size_t size);
+// Exactly `count` bytes at `offset`, or a refusal that names the file.
+bool ReadAt(const InputFile& file, uint64_t offset, void* buffer, size_t count, std::string* error);
+// A whole file of at most `limit` bytes; "-" is standard input.
+bool ReadFileBytes(const std::string& path, Bytes* bytes, std::string* error, size_t limit = SIZE_MAX);
+
+// --- Files written (output_file.cpp) ---
+// The output goes to a temporary file beside it and is renamed into place
+// only when whole; or into memory.
+struct OutputSink {
+  std::string path, temp;
+  int fd = -1;
+  Bytes* memory = nullptr;
+  uint64_t written = 0;
+};
+
+bool OpenOutput(const std::string& path, OutputSink* out, std::string* error);
+OutputSink MemoryOutput(Bytes* bytes);
+bool WriteOut(OutputSink* out, const void* data, size_t count, std::string* error);
+bool WriteOutAt(OutputSink* out, uint64_t offset, const void* data, size_t count, std::string* error);
+// Copies [offset, offset + count) of `in` through a fixed buffer, folding
+// the bytes into *crc (zlib's running form) when it is given.
+bool CopyRange(const InputFile& in, uint64_t offset, uint64_t count, OutputSink* out, std::string* error,
+               uint32_t* crc = nullptr);
+// Mode 0755, synced, renamed over `path`.
+bool CommitOutput(OutputSink* out, std::string* error);
+void AbandonOutput(OutputSink* out);
+// packly-sfx-stub beside this program, else where an installation puts it.
+std::string DefaultStubPath(void);
+
+// Raw Deflate data at [offset, offset + count) of `in`, decoded through fixed
+// buffers (inflate_range.cpp): the CRC and length of what it decodes to,
+// and whether the stream ended within the data. The first `keep_limit`
+// bytes go to *keep when it is given. False only when reading fails.
+struct InflateResult {
+  bool complete = false;
+  uint64_t produced = 0;
+  uint32_t crc = 0;
+};
+bool InflateRange(const InputFile& in, uint64_t offset, uint64_t count, Bytes* keep, size_t keep_limit,
+                  InflateResult* result, std::string* error);
+
+// --- The ZIP archive (zip_end.cpp, zip_central.cpp, zip_local.cpp,
+//     zip_extra.cpp, zip_write.cpp) ---
+struct ZipEntry {
+  // From the central record; sizes and offset with ZIP64 values resolved,
+  // local_offset counted from the start of the input file.
+  uint16_t made_by = 0, flags = 0, method = 0, mod_time = 0, mod_date = 0;
+  uint32_t crc = 0, external_attributes = 0;
+  uint64_t compressed = 0, uncompressed = 0, local_offset = 0;
+  Bytes central_fixed;  // the 46 bytes as read
+  Bytes local_fixed;    // the 30 bytes of the local header as read
+  std::string name;
+  Bytes central_extra, comment;  // extra without its ZIP64 record
+  // From the local header.
+  Bytes local_extra;          // as rewritten: no ZIP64 or ASi record, the mode added
+  uint64_t data_offset = 0;   // in the input file
+  uint8_t descriptor_size = 0;  // in the input: 0, 12, 16, 20 or 24
+  // In the rewritten archive, counted from its start.
+  uint64_t new_offset = 0;
+};
+
+struct ZipArchive {
+  std::vector<ZipEntry> entries;      // in central directory order
+  std::vector<size_t> in_file_order;  // indexes of entries by local offset
+  uint64_t start = 0;                 // input offset of the first local header
+  uint64_t prefix_left = 0;           // bytes in front of it that are dropped
+  Bytes comment;
+  uint64_t total_size = 0;            // sum of the uncompressed sizes
+  uint64_t central_size = 0;          // of the rewritten central directory
+  uint64_t end_record = 0;            // offset of the rewritten end record
+  uint64_t size = 0;                  // of the rewritten archive
+};
+
+// Where the end record lies and what it says, the ZIP64 end record's
+// values taken where there is one.
+struct ZipEnd {
+  uint64_t at = 0;  // offset of "PK\5\6"
+  bool zip64 = false;
+  uint32_t disk = 0, central_disk = 0, disks = 1;
+  uint64_t disk_entries = 0, entries = 0, central_size = 0, central_offset = 0;  // as stored
+  uint64_t central_start = 0;  // where the central directory really is
+  uint64_t shift = 0;          // central_start - central_offset: the writer's offsets count from there
+  Bytes comment;
+};
+
+// Reads and checks the whole archive: every refusal names the member and
+// what the stub could not do with it. The name shown is UTF-8.
+std::string ShownName(const std::string& name, uint16_t flags);
+bool ReadZipArchive(const InputFile& in, ZipArchive* archive, std::string* error);
+bool FindZipEnd(const InputFile& in, ZipEnd* end, std::string* error);
+bool ReadCentralDirectory(const InputFile& in, const ZipEnd& end, ZipArchive* archive, std::string* error);
+bool CheckEntry(const ZipEntry& entry, std::string* error);
+// Reads each local header against its central record, sizes the data
+// descriptors and the gaps, and lays out the rewritten archive.
+bool ReadLocalEntries(const InputFile& in, uint64_t central_start, ZipArchive* archive, std::string* error);
+// Writes the rewritten archive, every offset counted from `base`.
+bool WriteZipArchive(const InputFile& in, const ZipArchive& archive, uint64_t base, OutputSink* out,
+                     std::string* error);
+const char* MethodName(uint16_t method);
+
+// Extra fields: records of a 16-bit id, a 16-bit size and their data.
+struct ExtraRecord {
+  uint16_t id;
+  size_t at, size;  // of the data, within the field
+};
+// The records that fit; a tail too short for one is left out.
+std::vector<ExtraRecord> ExtraRecords(const Bytes& field);
+// The field without the records of `id`.
+Bytes WithoutExtraRecords(const Bytes& field, uint16_t id);
+// The ZIP64 values that replace the 32-bit fields marked 0xFFFFFFFF, in the
+// order the format gives them; false when the field lacks one.
+struct Zip64Values {
+  uint64_t uncompressed, compressed, local_offset;
+};
+bool ResolveZip64(const Bytes& extra, bool want_uncompressed, bool want_compressed, bool want_offset,
+                  Zip64Values* values);
+// The ASi Unix record that carries the entry's Unix mode to the stub, or
+// nothing when the central record gives none the stub would use.
+Bytes UnixModeRecord(const ZipEntry& entry);
 
 // --- The settings block (settings_block.cpp) ---
 struct SettingsTexts {
@@ -61,26 +183,80 @@ struct SettingsTexts {
 bool SettingsPlainBlock(const SettingsTexts& texts, Bytes* plain, std::string* error);
 // The stored block: SettingsPlainBlock, raw-deflated.
 bool EncodeSettingsBlock(const SettingsTexts& texts, Bytes* block, std::string* error);
+// A stored block back to its texts (UTF-8), with the stub's limits checked.
+bool DecodeSettingsBlock(const Bytes& block, SettingsTexts* texts, std::string* error);
 
-// --- The header record and the output (header_record.cpp, output_file.cpp) ---
-// Where the stub's pristine record starts.
+// --- The header record (header_record.cpp) ---
+// Where the stub's pristine record starts, looked for in its first bytes.
 bool FindHeaderRecord(const Bytes& stub, size_t* offset, std::string* error);
 
 struct RecordFields {
   uint32_t zip_start = 0, settings_offset = 0, end_record_offset = 0, total_size = 0;
   uint16_t option_flags = 0;
 };
+// Writes the fields into the 46-byte record, prefix_crc left as it is.
+void WriteRecordFields(const RecordFields& fields, uint8_t* record);
 // Fills the record at `offset` of `prefix` (the prefix is [0, zip_start)),
 // prefix_crc last.
 void FillHeaderRecord(const RecordFields& fields, size_t offset, Bytes* prefix);
 uint32_t PrefixCrc(const Bytes& prefix, size_t record_offset);
 
-bool ReadFileBytes(const std::string& path, Bytes* bytes, std::string* error);
-// Writes through a temporary file beside `path` and a rename; mode 0755.
-bool WriteExecutableAtomically(const std::string& path, const Bytes& bytes, std::string* error);
-std::string DefaultStubPath(void);
+// --- A self-extractor read back (sfx_reader.cpp) ---
+struct SfxInfo {
+  size_t record = 0;
+  RecordFields fields;
+  uint32_t prefix_crc = 0;
+  bool has_settings = false;
+  SettingsTexts settings;
+};
+// The record as the console half finds it: the first magic in the first
+// 32,767 bytes.
+bool ReadSfxRecord(const InputFile& in, SfxInfo* info, std::string* error);
+// The prefix CRC computed over the file, the record's own field as zero.
+bool ComputePrefixCrc(const InputFile& in, const SfxInfo& info, uint32_t* crc, std::string* error);
+bool ReadSfxSettings(const InputFile& in, SfxInfo* info, std::string* error);
+
+// One member as the stub's walk meets it.
+struct WalkedMember {
+  uint64_t offset = 0;  // of its local header
+  std::string name;     // as stored
+  uint16_t flags = 0, method = 0, mod_time = 0, mod_date = 0;
+  uint32_t crc = 0, compressed = 0, uncompressed = 0;
+  bool has_utc_time = false;
+  int64_t utc_time = 0;
+  uint64_t data_offset = 0;
+};
+struct WalkedCentral {
+  uint64_t offset = 0;
+  std::string name;
+  uint32_t local_offset = 0;
+};
+struct SfxWalk {
+  std::vector<WalkedMember> members;
+  std::vector<WalkedCentral> central;
+  uint64_t end_record = 0;  // 0 until the walk reaches it
+};
+// Walks the records from zip_start to the end record as the stub does;
+// false with the reason where the walk cannot go on, what it met kept.
+bool WalkSelfExtractor(const InputFile& in, uint32_t zip_start, SfxWalk* walk, std::string* error);
+
+// --- Verify and list (verify.cpp, listing.cpp) ---
+// Every problem found, one line each; none for a sound self-extractor.
+std::vector<std::string> VerifySelfExtractor(const InputFile& in, size_t* members = nullptr);
+// The problems, or one line saying there are none; true when none.
+bool VerifyFile(const std::string& path, FILE* report);
+// The settings, then the members as unzip -l shows them.
+bool ListSelfExtractor(const InputFile& in, std::string* listing, std::string* error);
+bool ListFile(const std::string& path, FILE* report);
 
 // --- The whole job (build.cpp) ---
 bool BuildSelfExtractor(const BuildOptions& options, std::string* error);
+// The record's fields for a stub of `stub_size` bytes, the settings block and
+// the rewritten archive; refused when the whole would not fit 32-bit offsets.
+bool PlanRecord(uint64_t stub_size, const Bytes& settings, const ZipArchive& archive, const BuildOptions& options,
+                RecordFields* fields, std::string* error);
+// The same into memory, with the stub's bytes given.
+bool BuildInMemory(const Bytes& stub, const Bytes& settings, const InputFile& zip, const BuildOptions& options,
+                   Bytes* output, std::string* error);
 
 #endif

@@ -40,12 +40,16 @@ uint32_t PrefixCrc(const Bytes& prefix, size_t record_offset) {
   return (uint32_t)crc32(crc32(0L, Z_NULL, 0), copy.data(), (uInt)copy.size());
 }
 
-void FillHeaderRecord(const RecordFields& fields, size_t offset, Bytes* prefix) {
-  uint8_t* r = &(*prefix)[offset];
+void WriteRecordFields(const RecordFields& fields, uint8_t* r) {
   WriteLe32(r + SFX_OFFSET_ZIP_START, fields.zip_start);
   WriteLe32(r + SFX_OFFSET_SETTINGS, fields.settings_offset);
   WriteLe32(r + SFX_OFFSET_END_RECORD, fields.end_record_offset);
   WriteLe32(r + SFX_OFFSET_TOTAL_SIZE, fields.total_size);
   WriteLe16(r + SFX_OFFSET_OPTION_FLAGS, fields.option_flags);
+}
+
+void FillHeaderRecord(const RecordFields& fields, size_t offset, Bytes* prefix) {
+  uint8_t* r = &(*prefix)[offset];
+  WriteRecordFields(fields, r);
   WriteLe32(r + SFX_OFFSET_PREFIX_CRC, PrefixCrc(*prefix, offset));
 }

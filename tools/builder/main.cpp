@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
     case ParseOutcome::kUsageError:
       std::fprintf(stderr, "packly-sfx-build: %s (see --help)\n", error.c_str());
       return 2;
+    case ParseOutcome::kVerify:
+      return VerifyFile(options.input, stdout) ? 0 : 1;
+    case ParseOutcome::kList:
+      return ListFile(options.input, stdout) ? 0 : 1;
     case ParseOutcome::kBuild:
       break;
   }

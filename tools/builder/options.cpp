@@ -7,18 +7,27 @@ const char kUsage[] =
     "usage: packly-sfx-build [--stub FILE] [--folder TEXT] [--run TEXT]\n"
     "                        [--message TEXT | --message-file FILE] [--overwrite]\n"
     "                        [--ctl3d] [--setup-caption] [--no-end-check] INPUT.zip OUTPUT\n"
+    "       packly-sfx-build --verify SETUP\n"
+    "       packly-sfx-build --list SETUP\n"
     "\n"
-    "Makes the self-extractor OUTPUT from the stub and the ZIP archive INPUT.zip.\n"
+    "Makes the self-extractor OUTPUT from the stub and the ZIP archive INPUT.zip\n"
+    "(\"-\" reads it from standard input). INPUT.zip may be a self-extractor: its\n"
+    "archive is taken and its old stub and settings are left behind.\n"
     "\n"
-    "  --stub FILE          stub to copy (default: packly-sfx-stub beside this program)\n"
+    "  --stub FILE          stub to copy (default: packly-sfx-stub beside this program,\n"
+    "                       else in ../lib/packly-sfx/ from its folder)\n"
     "  --folder TEXT        folder proposed for unzipping (at most 260 characters)\n"
     "  --run TEXT           command to run when unzipping is done (at most 99)\n"
     "  --message TEXT       message shown once at start-up (at most 513)\n"
     "  --message-file FILE  the start-up message, the file's contents as they stand\n"
+    "                       (\"-\" reads it from standard input)\n"
     "  --overwrite          the overwrite box starts checked\n"
     "  --ctl3d              use the 3-D control library for the dialog\n"
     "  --setup-caption      the dialog's title is \"Setup\"\n"
     "  --no-end-check       skip the end-record check at start-up\n"
+    "  --verify SETUP       check SETUP as it checks itself at start, and every\n"
+    "                       member's CRC; one line per problem, status 1 if any\n"
+    "  --list SETUP         show SETUP's settings and members\n"
     "  --help               show this text\n"
     "\n"
     "Texts are UTF-8 and are stored in code page 437; characters it lacks are refused.\n";
@@ -83,6 +92,22 @@ bool ParseOption(const std::vector<std::string>& args, size_t* i, BuildOptions* 
   return true;
 }
 
+// --verify and --list read one file and take no other option.
+ParseOutcome CheckReading(ParseOutcome mode, const std::string& mode_name, size_t given,
+                          const std::vector<std::string>& positional, BuildOptions* options, std::string* error) {
+  if (given > 0) {
+    *error = mode_name + " takes no other option";
+    return ParseOutcome::kUsageError;
+  }
+  if (positional.size() != 1) {
+    *error = mode_name + " expects one file";
+    return ParseOutcome::kUsageError;
+  }
+  *options = BuildOptions();
+  options->input = positional[0];
+  return mode;
+}
+
 }  // namespace
 
 const char* UsageText(void) { return kUsage; }
@@ -99,6 +124,9 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, BuildOptions* 
   BuildOptions o;
   std::vector<std::string> positional;
   bool options_ended = false;
+  ParseOutcome mode = ParseOutcome::kBuild;
+  std::string mode_name;
+  size_t given = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
@@ -107,10 +135,20 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, BuildOptions* 
       options_ended = true;
     } else if (arg == "--help" || arg == "-h") {
       return ParseOutcome::kHelp;
+    } else if (arg == "--verify" || arg == "--list") {
+      if (!mode_name.empty() && mode_name != arg) {
+        *error = "--verify and --list cannot be combined";
+        return ParseOutcome::kUsageError;
+      }
+      mode = arg == "--verify" ? ParseOutcome::kVerify : ParseOutcome::kList;
+      mode_name = arg;
     } else if (!ParseOption(args, &i, &o, error)) {
       return ParseOutcome::kUsageError;
+    } else {
+      ++given;
     }
   }
+  if (mode != ParseOutcome::kBuild) return CheckReading(mode, mode_name, given, positional, options, error);
   if (o.has_message && o.has_message_file) {
     *error = "--message and --message-file cannot be combined";
     return ParseOutcome::kUsageError;

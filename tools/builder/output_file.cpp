@@ -1,17 +1,22 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "tools/builder/builder.h"
 
+#ifndef PACKLY_STUB_FROM_BUILDER
+#define PACKLY_STUB_FROM_BUILDER "../lib/packly-sfx/packly-sfx-stub"
+#endif
+
 namespace {
+
+const size_t kCopyBuffer = 1 << 16;
 
 std::string Folder(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -19,53 +24,96 @@ std::string Folder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteAll(int fd, const Bytes& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += (size_t)n;
-  }
-  return true;
+bool Fail(std::string* error, const std::string& message) {
+  *error = message;
+  return false;
+}
+
+bool WriteFailed(OutputSink* out, std::string* error, int saved) {
+  return Fail(error, "cannot write " + out->path + ": " + std::strerror(saved));
 }
 
 }  // namespace
 
-bool ReadFileBytes(const std::string& path, Bytes* bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  struct stat st;
-  if (!in || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = "cannot read " + path;
-    return false;
+bool OpenOutput(const std::string& path, OutputSink* out, std::string* error) {
+  *out = OutputSink();
+  out->path = path;
+  out->temp = Folder(path) + "/.packly-sfx-build-XXXXXX";
+  out->fd = mkstemp(out->temp.data());
+  if (out->fd < 0) return WriteFailed(out, error, errno);
+  return true;
+}
+
+OutputSink MemoryOutput(Bytes* bytes) {
+  OutputSink out;
+  out.path = "memory";
+  out.memory = bytes;
+  bytes->clear();
+  return out;
+}
+
+bool WriteOut(OutputSink* out, const void* data, size_t count, std::string* error) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  if (out->memory) {
+    out->memory->insert(out->memory->end(), bytes, bytes + count);
+    out->written += count;
+    return true;
   }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "cannot read " + path;
-    return false;
+  while (count > 0) {
+    ssize_t n = write(out->fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return WriteFailed(out, error, n < 0 ? errno : ENOSPC);
+    bytes += n;
+    count -= (size_t)n;
+    out->written += (uint64_t)n;
   }
   return true;
 }
 
-bool WriteExecutableAtomically(const std::string& path, const Bytes& bytes, std::string* error) {
-  std::string temp = Folder(path) + "/.packly-sfx-build-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
+bool WriteOutAt(OutputSink* out, uint64_t offset, const void* data, size_t count, std::string* error) {
+  if (out->memory) {
+    std::memcpy(out->memory->data() + offset, data, count);
+    return true;
   }
-  bool ok = WriteAll(fd, bytes) && fchmod(fd, 0755) == 0 && fsync(fd) == 0;
+  if (pwrite(out->fd, data, count, (off_t)offset) != (ssize_t)count) return WriteFailed(out, error, errno);
+  return true;
+}
+
+bool CopyRange(const InputFile& in, uint64_t offset, uint64_t count, OutputSink* out, std::string* error,
+               uint32_t* crc) {
+  static uint8_t buffer[kCopyBuffer];
+  while (count > 0) {
+    size_t piece = count < sizeof buffer ? (size_t)count : sizeof buffer;
+    if (!ReadAt(in, offset, buffer, piece, error) || !WriteOut(out, buffer, piece, error)) return false;
+    if (crc) *crc = (uint32_t)crc32(*crc, buffer, (uInt)piece);
+    offset += piece;
+    count -= piece;
+  }
+  return true;
+}
+
+bool CommitOutput(OutputSink* out, std::string* error) {
+  if (out->memory) return true;
+  bool ok = fchmod(out->fd, 0755) == 0 && fsync(out->fd) == 0;
   int saved = errno;
-  ok = close(fd) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+  ok = close(out->fd) == 0 && ok;
+  out->fd = -1;
+  if (ok && std::rename(out->temp.c_str(), out->path.c_str()) != 0) {
     ok = false;
     saved = errno;
   }
   if (!ok) {
-    unlink(temp.c_str());
-    *error = "cannot write " + path + ": " + std::strerror(saved);
+    unlink(out->temp.c_str());
+    return WriteFailed(out, error, saved);
   }
-  return ok;
+  return true;
+}
+
+void AbandonOutput(OutputSink* out) {
+  if (out->memory || out->fd < 0) return;
+  close(out->fd);
+  out->fd = -1;
+  unlink(out->temp.c_str());
 }
 
 std::string DefaultStubPath(void) {
@@ -73,5 +121,8 @@ std::string DefaultStubPath(void) {
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return "packly-sfx-stub";
   self[n] = '\0';
-  return Folder(self) + "/packly-sfx-stub";
+  std::string beside = Folder(self) + "/packly-sfx-stub";
+  struct stat st;
+  if (stat(beside.c_str(), &st) == 0) return beside;
+  return Folder(self) + "/" PACKLY_STUB_FROM_BUILDER;
 }

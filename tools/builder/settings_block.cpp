@@ -59,3 +59,56 @@ bool EncodeSettingsBlock(const SettingsTexts& texts, Bytes* block, std::string* 
   }
   return true;
 }
+
+namespace {
+
+bool TakeString(const Bytes& plain, size_t* at, const char* what, size_t limit, std::string* text,
+                std::string* error) {
+  size_t end = *at;
+  while (end < plain.size() && plain[end] != 0) ++end;
+  if (end == plain.size()) {
+    *error = std::string("settings block ends inside its ") + what;
+    return false;
+  }
+  if (end - *at > limit) {
+    *error = std::string(what) + " in the settings block is " + std::to_string(end - *at) +
+             " characters long, more than " + std::to_string(limit);
+    return false;
+  }
+  *text = CodePageToUtf8(std::string(plain.begin() + (long)*at, plain.begin() + (long)end), CodePage::Oem437);
+  *at = end + 1;
+  return true;
+}
+
+}  // namespace
+
+bool DecodeSettingsBlock(const Bytes& block, SettingsTexts* texts, std::string* error) {
+  if (block.size() > SETTINGS_BLOCK_LIMIT) {
+    *error = "settings block is " + std::to_string(block.size()) + " bytes, more than 1000";
+    return false;
+  }
+  InputFile in = MemoryInput("settings block", block.data(), block.size());
+  Bytes plain;
+  InflateResult result;
+  if (!InflateRange(in, 0, block.size(), &plain, SETTINGS_BLOCK_LIMIT + 1, &result, error)) return false;
+  if (!result.complete) {
+    *error = "settings block is not a whole Deflate stream";
+    return false;
+  }
+  if (plain.size() > SETTINGS_BLOCK_LIMIT) {
+    *error = "settings block decodes to more than 1000 bytes";
+    return false;
+  }
+  size_t at = 0;
+  std::string unused;
+  if (!TakeString(plain, &at, "folder", SETTINGS_FOLDER_LIMIT, &texts->folder, error) ||
+      !TakeString(plain, &at, "command", SETTINGS_COMMAND_LIMIT, &texts->command, error) ||
+      !TakeString(plain, &at, "third string", SETTINGS_BLOCK_LIMIT, &unused, error) ||
+      !TakeString(plain, &at, "message", SETTINGS_MESSAGE_LIMIT, &texts->message, error))
+    return false;
+  if (at != plain.size()) {
+    *error = "settings block holds " + std::to_string(plain.size() - at) + " bytes after its four strings";
+    return false;
+  }
+  return true;
+}

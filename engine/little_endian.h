@@ -1,6 +1,6 @@
 // Little-endian field access at byte offsets, for records read from files.
-#ifndef PACKLY_CONTAINER_LITTLE_ENDIAN_H
-#define PACKLY_CONTAINER_LITTLE_ENDIAN_H
+#ifndef PACKLY_ENGINE_LITTLE_ENDIAN_H
+#define PACKLY_ENGINE_LITTLE_ENDIAN_H
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "tests/support/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,25 +8,37 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
-TempDir::TempDir() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/packly-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  path_ = mkdtemp(buffer.data());
+namespace {
+
+std::string DefaultBase() {
+  const char* base = std::getenv("TMPDIR");
+  return base != nullptr && *base != '\0' ? base : "/tmp";
 }
 
-TempDir::~TempDir() {
+}  // namespace
+
+ScratchDir::ScratchDir() : ScratchDir(DefaultBase()) {}
+
+ScratchDir::ScratchDir(const std::string& base) {
+  std::string pattern = base + "/packly-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder under " + base);
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  namespace fs = std::filesystem;
   std::error_code ignored;
-  // Tests may leave read-only folders behind.
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+  // Tests leave read-only folders behind; a link is left as it is, so that
+  // nothing it names outside is changed.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+    if (entry.is_symlink(ignored)) continue;
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
-  std::filesystem::remove_all(path_, ignored);
+  fs::remove_all(path_, ignored);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

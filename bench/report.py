@@ -1,0 +1,166 @@
+"""The bench's tables in Markdown. Every figure comes from a Record filled
+by measured runs; a tool whose run failed or extracted a different tree shows
+its failure instead of a time."""
+import statistics
+
+
+class Record:
+    """One tool on one shape: the seconds of each warm and cold run, the
+    system CPU seconds of each warm run, the peak memory, and the first
+    problem seen (after which the tool is not run again on that shape)."""
+
+    def __init__(self, tool):
+        self.tool = tool
+        self.warm, self.cold, self.system = [], [], []
+        self.peak_kib = None
+        self.problem = None
+
+    def median(self, phase):
+        values = getattr(self, phase)
+        return statistics.median(values) if values and not self.problem else None
+
+
+class ShapeResult:
+    def __init__(self, label, records, runs):
+        self.label, self.records, self.runs = label, records, runs
+
+    def fastest_peer(self, phase):
+        timed = [(r.median(phase), r) for r in self.records.values() if r.tool.peer and r.median(phase) is not None]
+        return min(timed, key=lambda pair: pair[0])[1] if timed else None
+
+
+def seconds_text(value):
+    if value is None:
+        return "–"
+    if value < 0.01:
+        return "%.1f ms" % (value * 1000)
+    if value < 0.1:
+        return "%.0f ms" % (value * 1000)
+    return "%.2f s" % value
+
+
+def memory_text(kib):
+    return "–" if kib is None else "%.1f MB" % (kib / 1024)
+
+
+def ratio_text(mine, theirs):
+    return "%.2f" % (mine / theirs) if mine is not None and theirs else "–"
+
+
+def table(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+def failed_text(record):
+    return "failed" if record.problem else None
+
+
+def ratio_cells(record, result, phase):
+    """Our time, the fastest peer's name and time, and the ratio."""
+    fastest = result.fastest_peer(phase)
+    mine = record.median(phase)
+    if fastest is None:
+        return [failed_text(record) or seconds_text(mine), "–", "–"]
+    peer = "%s %s" % (fastest.tool.key, seconds_text(fastest.median(phase)))
+    return [failed_text(record) or seconds_text(mine), peer, ratio_text(mine, fastest.median(phase))]
+
+
+def speed_table(results, cold):
+    """One row per shape for the console, one per further front end timed
+    on a shape (the dialog rows), each against that shape's fastest peer."""
+    header = ["shape", "ours warm", "fastest peer warm", "ratio warm"]
+    if cold:
+        header += ["ours cold", "fastest peer cold", "ratio cold"]
+    rows = []
+    for result in results:
+        for record in result.records.values():
+            if record.tool.peer:
+                continue
+            label = result.label if record.tool.key == "ours" else "%s: %s" % (result.label, record.tool.label)
+            row = [label] + ratio_cells(record, result, "warm")
+            if cold:
+                row += ratio_cells(record, result, "cold")
+            rows.append(row)
+    return table(header, rows)
+
+
+def columns_of(results):
+    keys = []
+    for result in results:
+        for key in result.records:
+            if key not in keys:
+                keys.append(key)
+    return keys
+
+
+def per_tool_table(results, cell):
+    keys = columns_of(results)
+    labels = {}
+    for result in results:
+        for key, record in result.records.items():
+            labels.setdefault(key, record.tool.label)
+    rows = []
+    for result in results:
+        row = [result.label]
+        for key in keys:
+            record = result.records.get(key)
+            row.append("–" if record is None else failed_text(record) or cell(record))
+        rows.append(row)
+    return table(["shape"] + [labels[k] for k in keys], rows)
+
+
+def medians_table(results, cold):
+    if cold:
+        return per_tool_table(results, lambda r: "%s / %s" % (seconds_text(r.median("warm")), seconds_text(r.median("cold"))))
+    return per_tool_table(results, lambda r: seconds_text(r.median("warm")))
+
+
+def memory_table(results):
+    return per_tool_table(results, lambda r: memory_text(r.peak_kib))
+
+
+def system_table(results):
+    return per_tool_table(results, lambda r: seconds_text(r.median("system")))
+
+
+def builder_table(result, cold):
+    builder, copy = result.records["builder"], result.records["cp"]
+    header = ["archive", "builder warm", "cp warm", "ratio warm"]
+    row = [result.label, failed_text(builder) or seconds_text(builder.median("warm")),
+           seconds_text(copy.median("warm")), ratio_text(builder.median("warm"), copy.median("warm"))]
+    if cold:
+        header += ["builder cold", "cp cold", "ratio cold"]
+        row += [failed_text(builder) or seconds_text(builder.median("cold")), seconds_text(copy.median("cold")),
+                ratio_text(builder.median("cold"), copy.median("cold"))]
+    header += ["peak builder", "peak cp"]
+    row += [memory_text(builder.peak_kib), memory_text(copy.peak_kib)]
+    return table(header, [row])
+
+
+def problems(results):
+    lines = []
+    for result in results:
+        for record in result.records.values():
+            if record.problem:
+                lines.append("- %s, %s: %s" % (result.label, record.tool.label, record.problem))
+    return lines
+
+
+def meter_table(result, cold):
+    """The dialog on an X server, meter shown against meter hidden."""
+    header = ["run", "warm"] + (["cold"] if cold else []) + ["peak memory"]
+    rows = []
+    for record in result.records.values():
+        row = [record.tool.label, failed_text(record) or seconds_text(record.median("warm"))]
+        if cold:
+            row.append(failed_text(record) or seconds_text(record.median("cold")))
+        rows.append(row + [memory_text(record.peak_kib)])
+    shown, hidden = result.records.get("xvfb-show"), result.records.get("xvfb-hide")
+    if shown and hidden:
+        row = ["shown ÷ hidden", ratio_text(shown.median("warm"), hidden.median("warm"))]
+        if cold:
+            row.append(ratio_text(shown.median("cold"), hidden.median("cold")))
+        rows.append(row + ["–"])
+    return table(header, rows)

@@ -1,0 +1,174 @@
+"""The programs the bench runs: our self-extractor in its front ends, the
+peer extractors, the builder and a plain copy as its baseline, and the X
+server the dialog runs on."""
+import os
+import re
+import select
+import shutil
+import subprocess
+import sys
+
+# The environment setting the dialog front end would read to show its meter
+# from the start of a run ("show") or never ("hide"). The bench looks for its
+# name in the stub and runs the meter rows only when it is there.
+METER_SETTING = "PACKLY_SFX_METER"
+
+
+class Tool:
+    """One way of producing an output from a shape. `argv(out)` is the
+    command; `fresh_folder` says whether the tool needs its output folder to
+    exist first; `peer` whether it competes for fastest peer."""
+
+    def __init__(self, key, label, argv, env, stdin=os.devnull, fresh_folder=False, peer=False):
+        self.key, self.label, self.argv, self.env = key, label, argv, env
+        self.stdin, self.fresh_folder, self.peer = stdin, fresh_folder, peer
+
+
+def plain_environment():
+    env = {k: v for k, v in os.environ.items() if not k.startswith("PACKLY_SFX_")}
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def resolve_wrapper(path):
+    """p7zip installs `7z` as a shell script that execs the real program;
+    run that program, so the peer is not charged for a shell."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(512)
+    except OSError:
+        return path
+    match = re.search(rb'^exec\s+(\S+)\s+"\$@"\s*$', head, re.M) if head.startswith(b"#!") else None
+    return match.group(1).decode() if match and os.access(match.group(1), os.X_OK) else path
+
+
+def version_of(argv, pattern):
+    try:
+        result = subprocess.run(argv, capture_output=True, text=True, timeout=20)
+    except (OSError, subprocess.TimeoutExpired):
+        return "?"
+    match = re.search(pattern, result.stdout + result.stderr)
+    return match.group(1) if match else "?"
+
+
+class Peer:
+    def __init__(self, key, program, command, version_argv, version_pattern, fresh_folder=False, what=""):
+        self.key, self.program, self.command, self.what = key, program, command, what
+        self.version_argv, self.version_pattern, self.fresh_folder = version_argv, version_pattern, fresh_folder
+
+
+PEERS = [
+    Peer("unzip", "unzip", lambda p, z, o: [p, "-o", "-q", z, "-d", o], ["-v"], r"UnZip (\S+)"),
+    Peer("bsdtar", "bsdtar", lambda p, z, o: [p, "-x", "-f", z, "-C", o], ["--version"], r"bsdtar (\S+)",
+         fresh_folder=True),
+    Peer("7zz", "7zz", lambda p, z, o: [p, "x", "-y", "-bd", "-bso0", "-o" + o, z], [], r"7-Zip \(z\) (\S+)"),
+    Peer("7z", "7z", lambda p, z, o: [p, "x", "-y", "-bd", "-bso0", "-o" + o, z], [], r"7-Zip \[64\] (\S+)"),
+    Peer("python", sys.executable, lambda p, z, o: [p, "-m", "zipfile", "-e", z, o], ["--version"],
+         r"Python (\S+)", what=" zipfile"),
+]
+
+
+def installed_peers():
+    """(key, path, version) of each peer on this machine, and the keys of
+    those that are not."""
+    found, missing = [], []
+    for peer in PEERS:
+        path = shutil.which(peer.program)
+        if not path:
+            missing.append(peer.key)
+            continue
+        path = resolve_wrapper(os.path.realpath(path))
+        found.append((peer, path, version_of([path, *peer.version_argv], peer.version_pattern)))
+    return found, missing
+
+
+def peer_tool(peer, path, version, zip_path):
+    label = (peer.key if version == "?" else "%s %s" % (peer.key, version)) + peer.what
+    return Tool(peer.key, label, lambda out: peer.command(path, zip_path, out), plain_environment(),
+                fresh_folder=peer.fresh_folder, peer=True)
+
+
+def console_tool(sfx, answer_file):
+    env = plain_environment()
+    env["PACKLY_SFX_UI"] = "console"
+    return Tool("ours", "ours, console", lambda out: [sfx, out], env, stdin=answer_file)
+
+
+def dialog_environment(scratch):
+    env = plain_environment()
+    for name, folder in (("WINDIR", "win"), ("TEMP", "temp")):
+        env[name] = os.path.join(scratch, folder)
+        os.makedirs(env[name], exist_ok=True)
+    return env
+
+
+def headless_tool(sfx, scratch):
+    env = dialog_environment(scratch)
+    env["PACKLY_SFX_DISPLAY"] = "headless"
+    return Tool("headless", "ours, dialog headless", lambda out: [sfx, "-auto", out], env)
+
+
+def xvfb_tool(sfx, scratch, display, meter):
+    """The dialog on the X server; meter is "show", "hide" or None (as the
+    dialog decides)."""
+    env = dialog_environment(scratch)
+    env["DISPLAY"] = display
+    env["PACKLY_SFX_UI"] = "window"
+    if meter:
+        env[METER_SETTING] = meter
+    key = "xvfb-" + (meter or "auto")
+    label = "ours, dialog on Xvfb, " + {"show": "meter shown", "hide": "meter hidden", None: "meter as it comes"}[meter]
+    return Tool(key, label, lambda out: [sfx, "-auto", out], env)
+
+
+def meter_can_be_forced(stub):
+    with open(stub, "rb") as f:
+        return METER_SETTING.encode() in f.read()
+
+
+def builder_tools(bin_dir, zip_path):
+    builder = os.path.join(bin_dir, "packly-sfx-build")
+    copy = shutil.which("cp")
+    return [Tool("builder", "packly-sfx-build", lambda out: [builder, zip_path, out], plain_environment()),
+            Tool("cp", "cp (the same bytes)", lambda out: [copy, zip_path, out], plain_environment(), peer=True)]
+
+
+class Xvfb:
+    """An X server of our own; it picks a free display number itself."""
+
+    def __init__(self, log_path):
+        self.log_path, self.process, self.display = log_path, None, None
+
+    def __enter__(self):
+        program = shutil.which("Xvfb")
+        if not program:
+            raise OSError("Xvfb is not installed (Debian package xvfb)")
+        reader, writer = os.pipe()
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen([program, "-displayfd", str(writer), "-screen", "0", "1024x768x24",
+                                             "-nolisten", "tcp", "-noreset"],
+                                            pass_fds=(writer,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        os.close(writer)
+        number = b""
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([reader], [], [], 15)
+            chunk = os.read(reader, 16) if ready else b""
+            if not chunk:
+                os.close(reader)
+                self.__exit__(None, None, None)
+                raise OSError("Xvfb did not start; see " + self.log_path)
+            number += chunk
+        os.close(reader)
+        self.display = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *exc):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        return False

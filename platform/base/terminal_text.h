@@ -1,0 +1,19 @@
+// What the terminal is sent for the program's text: UTF-8 in which a control
+// byte shows as the glyph a DOS screen draws for it (code page 437's
+// ☺☻♥…⌂), never as a control; only the program's own line ends stay line
+// ends. Inside the path of the member being unzipped, and its base name, even
+// a line end is a glyph, and the member's name shows as the host spells it.
+#ifndef PACKLY_PLATFORM_BASE_TERMINAL_TEXT_H
+#define PACKLY_PLATFORM_BASE_TERMINAL_TEXT_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// OEM bytes from the console device; `ends[i]` is where the text of byte i
+// ends in the result.
+std::string OemForTerminal(const char* bytes, size_t count, std::vector<size_t>* ends);
+// ANSI text for the headless mode's standard error.
+std::string AnsiForTerminal(const std::string& ansi);
+
+#endif

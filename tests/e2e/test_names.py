@@ -1,0 +1,200 @@
+"""Names reach the host exactly: folders given on the command line or in
+TEMP with letters that code pages 437 and 1252 lack, members stored in
+code page 437 (no bit 11) or in UTF-8 (bit 11), next to look-alike folders
+that must stay untouched; the files land at exactly the names unzip and
+python's zipfile write for the same archive. A name the host cannot hold
+fails clearly; control bytes in names reach the terminal as glyphs only."""
+import os
+import subprocess
+import unittest
+import zipfile
+
+from sfx import Workspace, build, console_env, file_tree, write_files
+from test_window import parse_boxes, window_env
+
+CYRILLIC_80 = "\u0436" * 76 + ".txt"
+UTF8_FILES = {
+    "caf\u00e9.txt": b"1",
+    "\u65e5\u672c\u8a9e.txt": b"2",
+    "\u0141\u00f3d\u017a/\u017c.txt": b"3",
+    "\u2026\u2026/dots.txt": b"4",
+    CYRILLIC_80: b"5",
+}
+OEM_FILES = {"caf\u00e9 \u03b1.txt": b"6", "\u03a9mega \u2248/x.txt": b"7"}
+
+
+def bsdtar_zip(ws, name, files, *options):
+    src = ws / ("src-" + name)
+    write_files(src, files)
+    out = ws / name
+    subprocess.run(["bsdtar", "--format", "zip", *options, "-cf", out, *sorted(files)], cwd=src, check=True)
+    return out
+
+
+def python_tree(zip_path, folder):
+    """What python's zipfile extracts: bit 11 read as UTF-8, else as code page 437."""
+    with zipfile.ZipFile(zip_path) as z:
+        z.extractall(folder)
+    return file_tree(folder)
+
+
+def unzip_tree(zip_path, folder):
+    subprocess.run(["unzip", "-q", "-o", zip_path, "-d", folder], check=True, env=console_env())
+    return file_tree(folder)
+
+
+def contents(tree):
+    return {name: data for name, (data, _mtime) in tree.items()}
+
+
+# Columns: the folder named (below the workspace); a look-alike folder that
+# exists beforehand and must stay as it is.
+FOLDERS = [
+    ("\u0141\u00f3d\u017a", "L\u00f3dz"),                      # Polish
+    ("\u03a9\u03bc\u03ad\u03b3\u03b1", "\u03a9____"),         # Greek: omega alone in 437
+    ("\u65e5\u672c", "__"),                                    # CJK
+    ("keep/\u2026\u2026", "keep/__"),                          # ellipses, never ".."
+]
+
+
+class ExactNames(unittest.TestCase):
+    def setUp(self):
+        self.ws = Workspace("win", "temp", "xdg")
+        self.utf8_zip = bsdtar_zip(self.ws, "utf8.zip", UTF8_FILES)
+        self.oem_zip = bsdtar_zip(self.ws, "oem.zip", OEM_FILES, "--options", "zip:hdrcharset=CP437")
+        with zipfile.ZipFile(self.oem_zip) as z:
+            self.assertFalse(any(i.flag_bits & 0x800 for i in z.infolist()))
+        self.expected = {
+            self.utf8_zip: contents(unzip_tree(self.utf8_zip, self.ws / "unzip")),
+            self.oem_zip: contents(python_tree(self.oem_zip, self.ws / "python")),
+        }
+        self.assertEqual(self.expected[self.utf8_zip], contents(python_tree(self.utf8_zip, self.ws / "python8")))
+
+    def tearDown(self):
+        self.ws.close()
+
+    def run_route(self, route, sfx, folder):
+        if route == "console argument":
+            result = subprocess.run([sfx, folder], input=b"y", capture_output=True, env=console_env(), timeout=60)
+            return result.returncode, result.stdout.decode()
+        env = window_env(self.ws)
+        args = ["-AUTO", folder]
+        if route == "dialog TEMP":
+            env["TEMP"] = folder
+            args = ["-AUTO"]
+        result = subprocess.run([sfx, *args], capture_output=True, env=env, stdin=subprocess.DEVNULL, timeout=60)
+        return result.returncode, parse_boxes(result.stderr.decode())
+
+    def test_files_land_at_exactly_the_names_meant(self):
+        for zip_path in (self.utf8_zip, self.oem_zip):
+            sfx = build(zip_path, self.ws / "setup")
+            for route in ("console argument", "dialog argument", "dialog TEMP"):
+                for name, look_alike in FOLDERS:
+                    with self.subTest(os.path.basename(zip_path), route=route, folder=name):
+                        target = os.path.join(self.ws.path, "t", name)
+                        decoy = os.path.join(self.ws.path, "t", look_alike)
+                        subprocess.run(["rm", "-rf", self.ws / "t"], check=True)
+                        write_files(decoy, {"decoy.txt": b"keep"})
+                        status, shown = self.run_route(route, sfx, target)
+                        self.assertEqual(status, 0, shown)
+                        self.assertEqual(contents(file_tree(target)), self.expected[zip_path])
+                        self.assertEqual(contents(file_tree(decoy)), {"decoy.txt": b"keep"})
+                        # Nothing anywhere else: only the folder meant and the decoy.
+                        everything = contents(file_tree(self.ws / "t"))
+                        self.assertEqual(len(everything), len(self.expected[zip_path]) + 1)
+
+    def test_the_console_shows_utf8_names_the_dialog_nearest_equivalents(self):
+        sfx = build(self.utf8_zip, self.ws / "setup")
+        status, text = self.run_route("console argument", sfx, self.ws / "out")
+        self.assertEqual(status, 0)
+        for name in UTF8_FILES:
+            self.assertIn("Unzipping " + os.path.basename(name), text)
+        # The dialog names a file in code page 1252, look-alikes for display only.
+        write_files(self.ws / "out2", {"caf\u00e9.txt": b"old", "\u65e5\u672c\u8a9e.txt": b"old"})
+        env = window_env(self.ws, "no,no")
+        result = subprocess.run([sfx, "-AUTO", self.ws / "out2"], capture_output=True, env=env,
+                                stdin=subprocess.DEVNULL, timeout=60)
+        boxes = [box["text"] for box in parse_boxes(result.stderr.decode())]
+        question = "File %s already exists.  Overwrite file?"
+        folder = (self.ws / "out2").replace("/", "\\") + "\\"
+        self.assertEqual(sorted(boxes), sorted([question % (folder + "caf\u00e9.txt"), question % (folder + "___.txt")]))
+        self.assertEqual(contents(file_tree(self.ws / "out2"))["\u65e5\u672c\u8a9e.txt"], b"old")
+
+    def test_the_dialog_asks_about_the_file_it_creates(self):
+        # alpha is in code page 437, not in 1252: the dialog shows "a.txt",
+        # and must neither ask about a.txt nor create it.
+        zip_path = bsdtar_zip(self.ws, "alpha.zip", {"\u03b1.txt": b"new"}, "--options", "zip:hdrcharset=CP437")
+        sfx = build(zip_path, self.ws / "setup")
+        folder = self.ws / "out"
+        question = "File %s already exists.  Overwrite file?" % (folder.replace("/", "\\") + "\\a.txt")
+        # Columns: the files there before, the answers, the questions expected, the files afterwards.
+        cases = [({"a.txt": b"look-alike"}, "yes", [], {"a.txt": b"look-alike", "\u03b1.txt": b"new"}),
+                 ({"\u03b1.txt": b"old"}, "no", [question], {"\u03b1.txt": b"old"}),
+                 ({"\u03b1.txt": b"old", "a.txt": b"look-alike"}, "yes", [question],
+                  {"\u03b1.txt": b"new", "a.txt": b"look-alike"})]
+        for before, answers, questions, after in cases:
+            with self.subTest(sorted(before)):
+                subprocess.run(["rm", "-rf", folder], check=True)
+                write_files(folder, before)
+                result = subprocess.run([sfx, "-AUTO", folder], capture_output=True, env=window_env(self.ws, answers),
+                                        stdin=subprocess.DEVNULL, timeout=60)
+                self.assertEqual([box["text"] for box in parse_boxes(result.stderr.decode())], questions)
+                self.assertEqual(contents(file_tree(folder)), after)
+
+    def test_a_name_the_host_cannot_hold_fails_clearly(self):
+        # Columns: the member (UTF-8, at most 261 bytes), the message that ends the run.
+        long_file = "\u65e5" * 86            # 258 bytes in one name
+        long_folder = "\u0436" * 128 + "/x"   # 256 bytes in one folder name
+        cases = [(long_file, "Can't create output file: %s"),
+                 (long_folder, "Could not create %s - aborting unzip operation")]
+        for member, message in cases:
+            with self.subTest(len(member.encode())):
+                path = self.ws / "long.zip"
+                with zipfile.ZipFile(path, "w") as z:
+                    z.writestr(member, b"x")
+                sfx = build(path, self.ws / "setup")
+                status, text = self.run_route("console argument", sfx, self.ws / "out")
+                self.assertEqual(status, 1)
+                failed = os.path.join(self.ws / "out", member.split("/")[0]).replace("/", "\\")
+                self.assertTrue(text.endswith(message % failed + "\n\n\n"), text)
+
+
+class ControlBytes(unittest.TestCase):
+    """ESC, BEL, BS and CR in names, folders and the startup message never
+    reach the terminal as controls; the program's line ends stay."""
+
+    def setUp(self):
+        self.ws = Workspace("win", "temp", "xdg")
+
+    def tearDown(self):
+        self.ws.close()
+
+    def test_the_terminal_gets_glyphs_and_the_host_the_bytes(self):
+        names = ["esc\x1b[2K\r.txt", "bell\x07.txt", "back\x08\x08.txt", "cr\rhidden.txt"]
+        path = self.ws / "c.zip"
+        with zipfile.ZipFile(path, "w") as z:
+            for name in names:
+                z.writestr(name, b"c")
+        sfx = build(path, self.ws / "setup", "--message", "Hello\x1b]0;title\x07 there")
+        folder = self.ws / "out\x1b[31m"
+        result = subprocess.run([sfx, folder], input=b"y", capture_output=True, env=console_env(), timeout=60)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        for control in (b"\x1b", b"\x07", b"\x08", b"\r"):
+            self.assertNotIn(control, result.stdout)
+        text = result.stdout.decode()
+        self.assertIn("Hello\u2190]0;title\u2022 there\n", text)
+        self.assertIn("Unzipping esc\u2190[2K\u266a.txt\n", text)
+        self.assertEqual(contents(file_tree(folder)), {name: b"c" for name in names})
+        # The dialog's message boxes go to standard error under the same rule.
+        env = window_env(self.ws, "no,no,no,no")
+        result = subprocess.run([sfx, "-AUTO", folder], capture_output=True, env=env, stdin=subprocess.DEVNULL,
+                                timeout=60)
+        for control in (b"\x1b", b"\x07", b"\x08", b"\r"):
+            self.assertNotIn(control, result.stderr)
+        boxes = parse_boxes(result.stderr.decode())
+        self.assertEqual(boxes[0]["text"], "Hello\u2190]0;title\u2022 there")
+        self.assertEqual(len(boxes), 1 + len(names))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,70 @@
+// The rewritten archive: local entries in file order with their CRC and
+// sizes in the header, every data descriptor in the 16-byte form with its
+// signature, then the central directory in its own order and a plain end
+// record. No ZIP64 record is written; every value fits in 32 bits.
+#include "engine/little_endian.h"
+#include "tools/builder/builder.h"
+#include "engine/zip_records.h"
+
+namespace {
+
+bool WriteBytes(OutputSink* out, const Bytes& bytes, std::string* error) {
+  return WriteOut(out, bytes.data(), bytes.size(), error);
+}
+
+bool WriteLocalEntry(const InputFile& in, const ZipEntry& e, OutputSink* out, std::string* error) {
+  Bytes header(e.local_fixed);
+  uint8_t* l = header.data();
+  WriteLe32(l + ZIP_LOCAL_CRC, e.crc);
+  WriteLe32(l + ZIP_LOCAL_COMPRESSED, (uint32_t)e.compressed);
+  WriteLe32(l + ZIP_LOCAL_UNCOMPRESSED, (uint32_t)e.uncompressed);
+  WriteLe16(l + ZIP_LOCAL_EXTRA_LENGTH, (uint16_t)e.local_extra.size());
+  header.insert(header.end(), e.name.begin(), e.name.end());
+  header.insert(header.end(), e.local_extra.begin(), e.local_extra.end());
+  if (!WriteBytes(out, header, error) || !CopyRange(in, e.data_offset, e.compressed, out, error)) return false;
+  if (!(e.flags & ZIP_FLAG_DATA_DESCRIPTOR)) return true;
+  uint8_t descriptor[ZIP_DESCRIPTOR_SIZE];
+  WriteLe32(descriptor, ZIP_DESCRIPTOR_SIGNATURE);
+  WriteLe32(descriptor + 4, e.crc);
+  WriteLe32(descriptor + 8, (uint32_t)e.compressed);
+  WriteLe32(descriptor + 12, (uint32_t)e.uncompressed);
+  return WriteOut(out, descriptor, sizeof descriptor, error);
+}
+
+bool WriteCentralRecord(const ZipEntry& e, uint64_t base, OutputSink* out, std::string* error) {
+  Bytes record(e.central_fixed);
+  uint8_t* c = record.data();
+  WriteLe32(c + ZIP_CENTRAL_COMPRESSED, (uint32_t)e.compressed);
+  WriteLe32(c + ZIP_CENTRAL_UNCOMPRESSED, (uint32_t)e.uncompressed);
+  WriteLe16(c + ZIP_CENTRAL_EXTRA_LENGTH, (uint16_t)e.central_extra.size());
+  WriteLe16(c + ZIP_CENTRAL_DISK_START, 0);
+  WriteLe32(c + ZIP_CENTRAL_LOCAL_OFFSET, (uint32_t)(base + e.new_offset));
+  record.insert(record.end(), e.name.begin(), e.name.end());
+  record.insert(record.end(), e.central_extra.begin(), e.central_extra.end());
+  record.insert(record.end(), e.comment.begin(), e.comment.end());
+  return WriteBytes(out, record, error);
+}
+
+bool WriteEndRecord(const ZipArchive& archive, uint64_t base, OutputSink* out, std::string* error) {
+  Bytes end(ZIP_END_SIZE, 0);
+  uint8_t* e = end.data();
+  WriteLe32(e, ZIP_END_SIGNATURE);
+  WriteLe16(e + ZIP_END_DISK_ENTRIES, (uint16_t)archive.entries.size());
+  WriteLe16(e + ZIP_END_TOTAL_ENTRIES, (uint16_t)archive.entries.size());
+  WriteLe32(e + ZIP_END_CENTRAL_SIZE, (uint32_t)archive.central_size);
+  WriteLe32(e + ZIP_END_CENTRAL_OFFSET, (uint32_t)(base + archive.end_record - archive.central_size));
+  WriteLe16(e + ZIP_END_COMMENT_LENGTH, (uint16_t)archive.comment.size());
+  end.insert(end.end(), archive.comment.begin(), archive.comment.end());
+  return WriteBytes(out, end, error);
+}
+
+}  // namespace
+
+bool WriteZipArchive(const InputFile& in, const ZipArchive& archive, uint64_t base, OutputSink* out,
+                     std::string* error) {
+  for (size_t index : archive.in_file_order)
+    if (!WriteLocalEntry(in, archive.entries[index], out, error)) return false;
+  for (const ZipEntry& e : archive.entries)
+    if (!WriteCentralRecord(e, base, out, error)) return false;
+  return WriteEndRecord(archive, base, out, error);
+}

@@ -1,0 +1,3 @@
+#include "win/windows_front_end.h"
+
+WindowFrontEnd frontEnd;
