@@ -90,28 +90,8 @@ Runnable Check(const std::string& path) {
   return Runnable::Yes;
 }
 
-// A bare name is looked for in the current folder, then along PATH.
-UINT FindProgram(const Word& word, std::string* program) {
-  std::string host;
-  if (word.self) {
-    host = HostSelfPath();
-  } else if (!HostPathFromDosUtf8(word.text, &host)) {
-    return kFileNotFound;
-  }
-  bool bare = !word.self && word.text.find_first_of("\\/:") == std::string::npos;
-  std::vector<std::string> candidates{bare ? "./" + host : host};
-  const char* path = std::getenv("PATH");
-  if (bare && path != nullptr) {
-    std::string dirs = path;
-    size_t start = 0;
-    while (start <= dirs.size()) {
-      size_t end = dirs.find(':', start);
-      if (end == std::string::npos) end = dirs.size();
-      std::string dir = end > start ? dirs.substr(start, end - start) : ".";
-      candidates.push_back(dir + "/" + host);
-      start = end + 1;
-    }
-  }
+// The first of the candidates that can be run.
+UINT FirstRunnable(const std::vector<std::string>& candidates, std::string* program) {
   bool denied = false;
   for (const std::string& candidate : candidates) {
     Runnable result = Check(candidate);
@@ -124,30 +104,42 @@ UINT FindProgram(const Word& word, std::string* program) {
   return denied ? kAccessDenied : kFileNotFound;
 }
 
+// The name in each folder of PATH; an empty entry is the current folder.
+void AlongPath(const std::string& name, std::vector<std::string>* candidates) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return;
+  std::string dirs = path;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+    candidates->push_back(dir + "/" + name);
+    start = end + 1;
+  }
+}
+
+// A bare name is looked for in the current folder, then along PATH.
+UINT FindProgram(const Word& word, std::string* program) {
+  std::string host;
+  if (word.self) {
+    host = HostSelfPath();
+  } else if (!HostPathFromDosUtf8(word.text, &host)) {
+    return kFileNotFound;
+  }
+  bool bare = !word.self && word.text.find_first_of("\\/:") == std::string::npos;
+  std::vector<std::string> candidates{bare ? "./" + host : host};
+  if (bare) AlongPath(host, &candidates);
+  return FirstRunnable(candidates, program);
+}
+
 // The program of a desktop entry's command (UTF-8): a path as it stands, a
 // bare name along PATH, as the desktop-entry rules look for it.
 UINT FindHostProgram(const std::string& name, std::string* program) {
   std::vector<std::string> candidates;
-  const char* path = std::getenv("PATH");
-  if (name.find('/') != std::string::npos || path == nullptr) candidates.push_back(name);
-  for (size_t start = 0; path != nullptr && name.find('/') == std::string::npos;) {
-    std::string dirs = path;
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    if (end > start) candidates.push_back(dirs.substr(start, end - start) + "/" + name);
-    if (end == dirs.size()) break;
-    start = end + 1;
-  }
-  bool denied = false;
-  for (const std::string& candidate : candidates) {
-    Runnable result = Check(candidate);
-    if (result == Runnable::Yes) {
-      *program = candidate;
-      return 0;
-    }
-    denied = denied || result == Runnable::Denied;
-  }
-  return denied ? kAccessDenied : kFileNotFound;
+  if (name.find('/') != std::string::npos || std::getenv("PATH") == nullptr) candidates.push_back(name);
+  else AlongPath(name, &candidates);
+  return FirstRunnable(candidates, program);
 }
 
 // Host programs cannot read DOS paths, so an argument that is an absolute

@@ -102,6 +102,20 @@ size_t WrongPixels(uint32_t topLevel, int scale) {
   return wrong;
 }
 
+// The left button pressed at a point of a top-level window's host window.
+void PushLeftButtonDown(uint32_t topLevel, int hostX, int hostY, Uint8 clicks) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = WindowDisplayHostId(topLevel);
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = SDL_PRESSED;
+  e.button.clicks = clicks;
+  e.button.x = hostX;
+  e.button.y = hostY;
+  SDL_PushEvent(&e);
+}
+
 // Lets a due refresh happen; the input meanwhile is dropped.
 void Settle() {
   InputEvent event;
@@ -185,16 +199,7 @@ TEST_F(WindowTest, AWholeFactorScalesTheWindowsAndInputComesBackThroughIt) {
     int16_t x, y;
   };
   for (const Click& c : {Click{0, 0, 100, 50}, Click{401, 203, 300, 151}, Click{599, 399, 399, 249}}) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.windowID = WindowDisplayHostId(dialog);
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = SDL_PRESSED;
-    e.button.clicks = 1;
-    e.button.x = c.hostX;
-    e.button.y = c.hostY;
-    SDL_PushEvent(&e);
+    PushLeftButtonDown(dialog, c.hostX, c.hostY, 1);
     std::vector<InputEvent> events;
     for (InputEvent event : Drain())
       if (event.kind == InputKind::ButtonDown) events.push_back(event);
@@ -296,16 +301,8 @@ TEST_F(WindowTest, SdlInputBecomesInputEventsInScreenPixels) {
   const uint32_t dialog = 0x601;
   ActiveDisplay()->UpdateTopLevel(dialog, Shown(RECT{100, 50, 400, 250}, "Input"));
   Drain();
+  PushLeftButtonDown(dialog, 201, 103, 2);
   SDL_Event e;
-  SDL_zero(e);
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.windowID = WindowDisplayHostId(dialog);
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.state = SDL_PRESSED;
-  e.button.clicks = 2;
-  e.button.x = 201;
-  e.button.y = 103;
-  SDL_PushEvent(&e);
   SDL_zero(e);
   e.type = SDL_KEYDOWN;
   e.key.keysym.sym = SDLK_RETURN;
