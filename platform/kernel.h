@@ -13,8 +13,9 @@
 //   kernel/windows_folder.h         the host folder of the Windows directory
 //   kernel/profile.cpp              GetProfileString over WIN.INI
 //   kernel/ini_file.h/.cpp          reading INI-style files
-//   kernel/desktop_association.h/.cpp  the desktop's program for a file type
-//   kernel/exec.cpp                 WinExec
+//   kernel/desktop_association.h/.cpp  the desktop's application for a file type
+//   kernel/desktop_entry.h/.cpp     a desktop entry and the command it runs
+//   kernel/exec.cpp                 WinExec; a desktop id as the program runs its entry
 //   kernel/library.cpp              LoadLibrary, GetProcAddress and the built-in
 //                                   3-D control library (ctl3d.h)
 //   kernel/strings.cpp              lstrlen, lstrcmp, lstrcmpi, lstrcpyn

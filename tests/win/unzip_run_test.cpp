@@ -175,6 +175,28 @@ INSTANTIATE_TEST_SUITE_P(
                       OverwriteCase{SFXF_OVERWRITE, false, 0, "new", true, "2 files unzipped successfully"},
                       OverwriteCase{SFXF_OVERWRITE, true, IDNO, "old", true, "1 files unzipped successfully"}));
 
+// The question names the path and asks it whole, however long the path is:
+// an ordinary one and the longest a target can be (260 characters).
+TEST_F(UnzipRun, TheOverwriteQuestionIsWholeForTheLongestPath) {
+  mkdir(out.c_str(), 0755);
+  for (size_t length : {size_t{137}, size_t{260}}) {
+    std::string name(length - DosForm(out).size() - 1, 'n');
+    ASSERT_LT(name.size(), 250u);
+    WriteFile(out + "/" + name, "old");
+    UseArchive(Archive({StoredMember(name, "new")}));
+    dialogSteps = {Click(IDOK)};
+    boxSteps = {Press(IDNO)};
+    boxes.clear();
+    afterUnzip.clear();
+    RunDialog();
+    ASSERT_EQ(OutPath(name).size(), length);
+    ExpectBox(0, "File " + OutPath(name) + " already exists.  Overwrite file?", MB_YESNOCANCEL);
+    EXPECT_EQ(ReadFile(out + "/" + name), "old");
+    _lclose(engine.selfFile);
+    engine.selfFile = 0;
+  }
+}
+
 // Columns: the version reported; the answer to the in-use box; whether that
 // box comes (else the overwrite question does, and is answered No).
 struct InUseCase {
