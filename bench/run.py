@@ -309,16 +309,9 @@ def measure_builder(bench, shape, zip_path):
 
 
 def measure_meter(bench, shape, sfx, reference):
-    if not tools.meter_can_be_forced(os.path.join(bench.args.bin, "packly-sfx-stub")):
-        bench.meter_note = ("the meter's visibility cannot be forced from outside (the dialog reads no %s), so the "
-                            "row shows it as the dialog decides: shown when a run is still in its first third after "
-                            "500 ms." % tools.METER_SETTING)
-        variants = [None]
-    else:
-        variants = ["show", "hide"]
     try:
         with tools.Xvfb(os.path.join(bench.scratch, "xvfb.log")) as server:
-            tool_list = [tools.xvfb_tool(sfx, bench.scratch, server.display, meter) for meter in variants]
+            tool_list = [tools.xvfb_tool(sfx, bench.scratch, server.display, meter) for meter in ("show", "hide")]
             return bench.contest(shape.label + " on Xvfb", tool_list, tree_check(reference))
     except OSError as error:
         bench.meter_note = "The Xvfb rows could not run: %s." % error

@@ -8,9 +8,9 @@ import shutil
 import subprocess
 import sys
 
-# The environment setting the dialog front end would read to show its meter
-# from the start of a run ("show") or never ("hide"). The bench looks for its
-# name in the stub and runs the meter rows only when it is there.
+# The environment setting the dialog front end reads to show its meter from
+# the start of a run ("show") or never ("hide"), so that the meter's cost can
+# be measured apart from when the half-second tick happens to come.
 METER_SETTING = "PACKLY_SFX_METER"
 
 
@@ -120,11 +120,6 @@ def xvfb_tool(sfx, scratch, display, meter):
     key = "xvfb-" + (meter or "auto")
     label = "ours, dialog on Xvfb, " + {"show": "meter shown", "hide": "meter hidden", None: "meter as it comes"}[meter]
     return Tool(key, label, lambda out: [sfx, "-auto", out], env)
-
-
-def meter_can_be_forced(stub):
-    with open(stub, "rb") as f:
-        return METER_SETTING.encode() in f.read()
 
 
 def builder_tools(bin_dir, zip_path):

@@ -1,5 +1,7 @@
 // Windows 3.x GDI over the layer's display: device contexts, drawing objects,
-// text and simple shapes, all drawn into ActiveDisplay()->Screen().
+// text and simple shapes, drawn into the display's pixels: a top-level
+// window's own (TopLevelPixels) when the display gives it some, else the
+// screen (ActiveDisplay()->Screen()).
 //
 // Contents:
 //   constants       stock objects, colours, text alignment, DrawText flags, ROPs
@@ -17,10 +19,11 @@
 // clip rectangle in screen coordinates; every drawing call is clipped to it and
 // to the screen. Handles of DCs and GDI objects share one 16-bit number space.
 //
-// Presenting: drawing only changes framebuffer pixels. GDI gathers the changed
-// area and hands it to ActiveDisplay()->Present() in GdiFlush(), which
-// GdiReleaseDC and DeleteDC call; callers that keep a DC open call GdiFlush
-// when they want the screen to show what they drew.
+// Presenting: drawing only changes pixels. GDI gathers the changed area of
+// each target and hands it to the display (Present, PresentTopLevel) in
+// GdiFlush(), which GdiReleaseDC and DeleteDC call; callers that keep a DC
+// open call GdiFlush when they want the display to show what they drew. The
+// display shows it at its next refresh.
 //
 // Files (gdi/): objects.h/.cpp the handle table; stock.cpp stock objects;
 // sys_colors.cpp system colours; dc.cpp device contexts and attributes;
@@ -40,6 +43,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win16.h"
 
@@ -124,6 +128,10 @@
 #define DT_EXTERNALLEADING 0x0200
 #define DT_CALCRECT 0x0400
 #define DT_NOPREFIX 0x0800
+// With DT_WORDBREAK, a word wider than the line breaks inside itself (after
+// a path separator or hyphen where one fits), as a multi-line edit control
+// breaks it, so that no text is cut.
+#define DT_EDITCONTROL 0x2000
 
 // ---- Raster operations (PatBlt) ----
 #define PATCOPY 0x00F00021L
@@ -253,10 +261,12 @@ BOOL RestoreDC(HDC hdc, int savedDC);
 
 // The DC factory for USER (GetDC, GetWindowDC, BeginPaint). origin is the
 // screen position of the logical point 0,0; clipScreen the area the DC may
-// draw in, in screen coordinates (it is also cut to the screen). The DC starts
-// with the default attributes: SYSTEM_FONT, WHITE_BRUSH, BLACK_PEN, background
-// white and OPAQUE, text black, TA_LEFT|TA_TOP, R2_COPYPEN.
-HDC GdiCreateWindowDC(int16_t originX, int16_t originY, const RECT& clipScreen);
+// draw in, in screen coordinates; target the top-level window whose pixels
+// it draws on (0: the screen). The clip is also cut to those pixels: the
+// window's rectangle when it has pixels of its own, else the screen. The DC
+// starts with the default attributes: SYSTEM_FONT, WHITE_BRUSH, BLACK_PEN,
+// background white and OPAQUE, text black, TA_LEFT|TA_TOP, R2_COPYPEN.
+HDC GdiCreateWindowDC(int16_t originX, int16_t originY, const RECT& clipScreen, uint32_t target = 0);
 void GdiSetOrigin(HDC hdc, int16_t originX, int16_t originY);
 void GdiSetClip(HDC hdc, const RECT& clipScreen);  // replaces the clip rectangle
 RECT GdiGetClip(HDC hdc);                           // screen coordinates
@@ -341,6 +351,17 @@ BOOL PatBlt(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD 
 COLORREF GetSysColor(int index);
 // A brush of the system colour owned by GDI: never to be deleted.
 HBRUSH GdiSysColorBrush(int index);
+
+// ---- Text runs as drawn, for tests ----
+// Each run of characters drawn on one line (TextOut, ExtTextOut, DrawText):
+// its text, the screen rectangle of its cells and the clip it was drawn in.
+struct GdiTextRun {
+  std::string text;
+  RECT cells;
+  RECT clip;
+};
+// Appends every run drawn from now on to *runs; nullptr stops.
+void GdiRecordTextRuns(std::vector<GdiTextRun>* runs);
 
 // ---- Fonts: selection of the host face ----
 // Forces the built-in bitmap font for every font (tests; PACKLY_SFX_FONT=builtin

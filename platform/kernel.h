@@ -13,8 +13,9 @@
 //   kernel/windows_folder.h         the host folder of the Windows directory
 //   kernel/profile.cpp              GetProfileString over WIN.INI
 //   kernel/ini_file.h/.cpp          reading INI-style files
-//   kernel/desktop_association.h/.cpp  the desktop's program for a file type
-//   kernel/exec.cpp                 WinExec
+//   kernel/desktop_association.h/.cpp  the desktop's application for a file type
+//   kernel/desktop_entry.h/.cpp     a desktop entry and the command it runs
+//   kernel/exec.cpp                 WinExec; a desktop id as the program runs its entry
 //   kernel/library.cpp              LoadLibrary, GetProcAddress and the built-in
 //                                   3-D control library (ctl3d.h)
 //   kernel/strings.cpp              lstrlen, lstrcmp, lstrcmpi, lstrcpyn
@@ -46,9 +47,13 @@ LPCSTR PlatformCommandLine(void);
 HFILE _lopen(LPCSTR ansiPath, int mode);
 HFILE _lcreat(LPCSTR ansiPath, int attributes);  // creates or empties
 UINT _lread(HFILE file, void* buffer, UINT count);  // HFILE_ERROR as UINT on failure
-long _hread(HFILE file, void* buffer, long count);  // 32-bit count
+DWORD _hread(HFILE file, void* buffer, DWORD count);  // HFILE_ERROR as DWORD on failure
 UINT _lwrite(HFILE file, const void* buffer, UINT count);
-LONG _llseek(HFILE file, LONG offset, int origin);  // new position or -1
+// Positions are unsigned 32-bit: from the start the offset is a position up
+// to 4 GiB - 2; from the current position or the end it is a signed distance
+// in two's complement, as DOS reads CX:DX. Returns the new position, or
+// HFILE_ERROR as DWORD when it would not fit below 0xFFFFFFFF or the seek fails.
+DWORD _llseek(HFILE file, DWORD offset, int origin);
 HFILE _lclose(HFILE file);  // 0, or HFILE_ERROR
 
 // ---- Memory ----------------------------------------------------------------

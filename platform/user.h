@@ -10,7 +10,9 @@
 //   user/message_queue.h    Send/Post/Peek/Get/Translate/DispatchMessage:
 //                           message_queue.cpp; input_queue.h/.cpp turns the
 //                           display's input into messages
-//   user/painting.h         InvalidateRect, BeginPaint/EndPaint, GetDC: painting.cpp
+//   user/painting.h         InvalidateRect, BeginPaint/EndPaint, GetDC: painting.cpp;
+//                           the top-level windows as the display shows them:
+//                           host_windows.cpp
 //   user/input.h            focus, activation, capture, key state, cursors: focus.cpp
 //   user/timers.h           SetTimer/KillTimer: timers.cpp
 //   user/dialogs.h          DialogBoxIndirect, the dialog manager, control helpers:

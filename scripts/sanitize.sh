@@ -9,7 +9,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPACKLY_SANITIZE
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/scripts/lsan.supp"
+# The counts of suppressed leaks would land on standard error, which tests
+# of the console path require to be empty.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 # The SDL window backend loads and unloads X11 drivers whose blocks the leak
 # check can then no longer name; those tests run without it.
 window_backend='^Window(Test|WithoutDesktop)\.'

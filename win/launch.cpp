@@ -36,8 +36,9 @@ int LaunchFullUtility(void) {
     Inform(MessageText(MSG_UTILITY_MISSING));
     return 0;
   }
-  // Room for the program and the archive's path, each as long as a path can be.
-  char command[2 * PATH_BUFFER_SIZE + 2];
-  wsprintf(command, "%s %s", association, engine.modulePath);
+  // Room for the program and the archive's path, each as long as a path can
+  // be; a path with a blank is quoted, or WinExec would take it for two words.
+  char command[2 * PATH_BUFFER_SIZE + 4];
+  wsprintf(command, strchr(engine.modulePath, ' ') ? "%s \"%s\"" : "%s %s", association, engine.modulePath);
   return RunCommand(command);
 }

@@ -19,7 +19,16 @@ static void CentreOnScreen(HWND dialog) {
   SetWindowPos(dialog, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+// The program's name and the command come from outside: an '&' in them is
+// shown as it is, not taken for a mnemonic.
+static void ShowAmpersands(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  if (control) SetWindowLong(control, GWL_STYLE, GetWindowLong(control, GWL_STYLE) | SS_NOPREFIX);
+}
+
 static void SetTitleAndIntro(HWND dialog) {
+  ShowAmpersands(dialog, IDC_INTRO);
+  ShowAmpersands(dialog, IDC_COMMAND);
   char text[300];
   wsprintf(text, MessageText(MSG_INTRO), BaseName(engine.modulePath));
   SetDlgItemText(dialog, IDC_INTRO, text);

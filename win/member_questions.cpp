@@ -8,6 +8,10 @@
 #include "platform/wsprintf.h"
 #include "win/windows_front_end.h"
 
+// Room for the longest path and the question around it, so the question is
+// always asked whole.
+#define QUESTION_SIZE (PATH_BUFFER_SIZE + 80)
+
 bool CheckInUse(const char* targetPath) {
   if (!frontEnd.onWindows310 && !frontEnd.onWindows395) return false;
   HMODULE module = GetModuleHandle(targetPath);
@@ -15,7 +19,7 @@ bool CheckInUse(const char* targetPath) {
   char loaded[PATH_BUFFER_SIZE];
   GetModuleFileName(module, loaded, 260);
   if (lstrcmpi(loaded, targetPath) != 0) return false;
-  char text[300];
+  char text[QUESTION_SIZE];
   wsprintf(text, MessageText(MSG_IN_USE), targetPath);
   if (MessageBox(frontEnd.dialogWindow, text, PRODUCT_TITLE, MB_OKCANCEL) == IDCANCEL) {
     Throw(&abortPoint, UNWIND_CANCEL);
@@ -27,7 +31,7 @@ bool ConfirmOverwrite(void) {
   if (frontEnd.overwriteAll) return true;
   if (!TargetExists()) return true;
   OemToAnsi(engine.memberName, engine.ansiTargetPath);
-  char text[120];
+  char text[QUESTION_SIZE];
   wsprintf(text, MessageText(MSG_OVERWRITE), engine.ansiTargetPath);
   switch (MessageBox(frontEnd.dialogWindow, text, PRODUCT_TITLE, MB_YESNOCANCEL)) {
     case IDYES: return true;

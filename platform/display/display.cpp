@@ -18,11 +18,6 @@ unsigned& Generation() {
   return generation;
 }
 
-std::string& Title() {
-  static std::string title;
-  return title;
-}
-
 }  // namespace
 
 bool OpenDisplay(const char* backendName) {
@@ -52,10 +47,3 @@ void CloseDisplay() {
   Active().reset();
   WindowDisplayReleaseVideo();
 }
-
-void SetDisplayTitle(const char* ansiTitle) {
-  Title() = ansiTitle ? ansiTitle : "";
-  WindowDisplayRetitle();
-}
-
-const std::string& DisplayTitle() { return Title(); }

@@ -1,33 +1,43 @@
 #include "platform/display/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <string>
 
 #include "platform/display/display_internal.h"
+#include "platform/display/host_screen.h"
+#include "platform/display/host_window.h"
 #include "platform/display/memory_framebuffer.h"
-#include "platform/display/sdl_keys.h"
+#include "platform/display/window_input.h"
 #include "platform/host_text.h"
 
 namespace {
 
-// The desktop's text is UTF-8; the program's is ANSI. What the user types or
-// pastes may become a name, which must reach the host as it was typed: a
-// character that code page 1252 lacks is not taken (typed, it is dropped; in
-// a paste, nothing is pasted), never turned into a look-alike.
-std::string ToUtf8(const std::string& ansi) { return CodePageToUtf8(ansi, CodePage::Ansi1252); }
-
-std::string ToAnsi(const char* utf8) {
-  std::string ansi;
-  return Utf8ToCodePage(utf8, CodePage::Ansi1252, &ansi, true) ? ansi : std::string();
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
 }
 
-bool HasDesktop() {
-  const char* x11 = std::getenv("DISPLAY");
+// A Wayland display named relative to a runtime folder that is not set
+// cannot be reached; asking for it only makes the library complain.
+bool WaylandNamed() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+  return Set("WAYLAND_DISPLAY") && (wayland[0] == '/' || Set("XDG_RUNTIME_DIR"));
+}
+
+bool HasDesktop() { return Set("DISPLAY") || WaylandNamed(); }
+
+// Only the kinds of desktop the environment names are tried, unless the user
+// chose SDL's video driver.
+void ChooseVideoDrivers() {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, !Set("DISPLAY") ? "wayland" : WaylandNamed() ? "x11,wayland" : "x11");
 }
 
 bool RealVideoDriver() {
@@ -37,89 +47,184 @@ bool RealVideoDriver() {
          std::strcmp(driver, "kmsdrm") != 0;
 }
 
-// SDL would turn SIGINT and SIGTERM into a quit event, which the program
-// reads as closing one dialog; a signal must end the process as usual.
-void InitVideo() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
+// Host libraries write to standard error when the desktop named cannot be
+// reached; the console that runs instead must not show their lines.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, 2);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    dup2(saved_, 2);
+    close(saved_);
+  }
 
-int FitScale() {
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  int scale = 1;
-  while (SCREEN_WIDTH * (scale + 1) <= usable.w && SCREEN_HEIGHT * (scale + 1) <= usable.h) ++scale;
-  return scale;
+ private:
+  int saved_ = -1;
+};
+
+// SDL would turn SIGINT and SIGTERM into a quit event, which the program
+// reads as closing a dialog; a signal must end the process as usual. The
+// last host window closing is the Close of that window, not a quit. The
+// windows' surfaces are the desktop's own shared images, updated by the
+// rectangle: a texture through a 3-D renderer would cost its start-up and
+// make SDL create each window anew.
+bool InitVideo() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  ChooseVideoDrivers();
+  QuietStandardError quiet;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (RealVideoDriver()) return true;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return false;
+}
+
+int ForcedScale() {
+  const char* value = std::getenv("PACKLY_SFX_SCALE");
+  return value != nullptr ? std::atoi(value) : 0;
+}
+
+HostScreen MeasureHostScreen() {
+  SDL_Rect usable{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) dpi = 0;
+  int scale = ChooseHostScale(dpi, usable.w, usable.h, ForcedScale());
+  RECT area{static_cast<int16_t>(usable.x), static_cast<int16_t>(usable.y), static_cast<int16_t>(usable.x + usable.w),
+            static_cast<int16_t>(usable.y + usable.h)};
+  return PlaceHostScreen(area, scale);
+}
+
+Uint32 RefreshPeriod() {
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(0, &mode) != 0 || mode.refresh_rate <= 0) return 16;
+  Uint32 period = 1000 / static_cast<Uint32>(mode.refresh_rate);
+  return period < 16 ? 16 : period;
 }
 
 class WindowDisplay;
 WindowDisplay* openWindow = nullptr;
 bool videoHeld = false;  // WindowDisplayAvailable's hold on the video subsystem
 
-class WindowDisplay : public DisplayBackend {
+class WindowDisplay : public DisplayBackend, public HostWindowFinder {
  public:
   ~WindowDisplay() override {
     if (openWindow == this) openWindow = nullptr;
+    windows_.clear();
     for (SDL_Cursor* cursor : cursors_) {
       if (cursor != nullptr) SDL_FreeCursor(cursor);
     }
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   bool Open() {
-    InitVideo();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    if (!RealVideoDriver()) return false;
-    scale_ = FitScale();
-    std::string title = ToUtf8(DisplayTitle());
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               SCREEN_WIDTH * scale_, SCREEN_HEIGHT * scale_, SDL_WINDOW_SHOWN);
-    if (window_ == nullptr) return false;
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) return false;
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
-                                 SCREEN_HEIGHT);
-    if (texture_ == nullptr) return false;
+    if (!InitVideo()) return false;
+    screen_ = MeasureHostScreen();
+    refreshMs_ = RefreshPeriod();
     cursors_[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     cursors_[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     SDL_StartTextInput();
     start_ = SDL_GetTicks();
     openWindow = this;
-    Present(RECT{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT});
     return true;
   }
 
   bool IsHeadless() const override { return false; }
+  // The desktop window's screen is not shown: the host's desktop stands for it.
   Framebuffer& Screen() override { return framebuffer_.Screen(); }
+  void Present(const RECT&) override {}
 
-  void Present(const RECT& changed) override {
-    Framebuffer& screen = framebuffer_.Screen();
-    SDL_Rect area{changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top};
-    SDL_Rect all{0, 0, screen.width, screen.height};
-    if (!SDL_IntersectRect(&area, &all, &area)) return;
-    const uint32_t* first = screen.pixels + static_cast<size_t>(area.y) * screen.width + area.x;
-    SDL_UpdateTexture(texture_, &area, first, screen.width * 4);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+  void UpdateTopLevel(uint32_t id, const TopLevelState& state) override {
+    std::unique_ptr<HostWindow>& window = windows_[id];
+    if (!window) window = std::make_unique<HostWindow>();
+    auto owner = windows_.find(state.owner);
+    SDL_Window* ownerWindow = owner != windows_.end() && owner->second ? owner->second->Sdl() : nullptr;
+    if (!window->Apply(state, screen_, ownerWindow)) windows_.erase(id);
   }
 
+  void ForgetTopLevel(uint32_t id) override { windows_.erase(id); }
+
+  void ActivateTopLevel(uint32_t id) override {
+    HostWindow* window = Find(id);
+    if (window != nullptr && window->Sdl() != nullptr && window->State().visible) SDL_RaiseWindow(window->Sdl());
+  }
+
+  Framebuffer* TopLevelPixels(uint32_t id) override {
+    HostWindow* window = Find(id);
+    return window != nullptr ? &window->Pixels() : nullptr;
+  }
+
+  void PresentTopLevel(uint32_t id, const RECT& changed) override {
+    if (HostWindow* window = Find(id)) window->Mark(changed);
+    RefreshIfDue();
+  }
+
+  RECT DesktopArea() const override {
+    const RECT& u = screen_.usable;
+    return RECT{HostToScreen(u.left, screen_.originX, screen_.scale), HostToScreen(u.top, screen_.originY, screen_.scale),
+                HostToScreen(u.right, screen_.originX, screen_.scale),
+                HostToScreen(u.bottom, screen_.originY, screen_.scale)};
+  }
+
+  bool PointerNow(int16_t* x, int16_t* y) override {
+    int hostX = 0, hostY = 0;
+    SDL_GetGlobalMouseState(&hostX, &hostY);
+    *x = HostToScreen(hostX, screen_.originX, screen_.scale);
+    *y = HostToScreen(hostY, screen_.originY, screen_.scale);
+    return true;
+  }
+
+  HostWindow* FindBySdlId(Uint32 sdlId, uint32_t* topLevel) override {
+    for (auto& entry : windows_) {
+      if (entry.second && entry.second->SdlId() == sdlId && sdlId != 0) {
+        *topLevel = entry.first;
+        return entry.second.get();
+      }
+    }
+    return nullptr;
+  }
+
+  // The desktop's connection is read at most once a millisecond: a run
+  // polls after every block it writes, thousands of times a second, and each
+  // read is a call into the kernel. What SDL holds already is taken at once.
   bool NextInput(InputEvent* event) override {
-    SDL_Event sdlEvent;
-    while (queue_.empty() && SDL_PollEvent(&sdlEvent)) Translate(sdlEvent);
+    RefreshIfDue();
+    if (queue_.empty()) {
+      Uint32 now = SDL_GetTicks();
+      if (now != lastPump_) {
+        lastPump_ = now;
+        SDL_PumpEvents();
+      }
+      SDL_Event sdlEvent;
+      while (queue_.empty() && SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        Take(sdlEvent);
+    }
     return Pop(event);
   }
 
+  // What waits to be shown is shown once its refresh is due, also while waiting.
   void WaitForInput(DWORD timeoutMs) override {
-    if (!queue_.empty()) return;
-    SDL_Event sdlEvent;
+    RefreshIfDue();
     Uint32 deadline = SDL_GetTicks() + timeoutMs;
+    SDL_Event sdlEvent;
     while (queue_.empty()) {
+      RefreshIfDue();
       Uint32 now = SDL_GetTicks();
       if (static_cast<int32_t>(deadline - now) <= 0) return;
-      if (!SDL_WaitEventTimeout(&sdlEvent, static_cast<int>(deadline - now))) return;
-      Translate(sdlEvent);
+      Uint32 wait = deadline - now;
+      if (Pending()) {
+        Uint32 due = lastRefresh_ + refreshMs_ - now;
+        wait = static_cast<int32_t>(due) < 1 ? 1 : (due < wait ? due : wait);
+      }
+      if (SDL_WaitEventTimeout(&sdlEvent, static_cast<int>(wait))) Take(sdlEvent);
     }
   }
 
@@ -131,34 +236,58 @@ class WindowDisplay : public DisplayBackend {
   }
 
   void SetClipboardText(const std::string& ansiText) override {
-    SDL_SetClipboardText(ToUtf8(ansiText).c_str());
+    SDL_SetClipboardText(CodePageToUtf8(ansiText, CodePage::Ansi1252).c_str());
   }
 
+  // A paste may become a name, which must reach the host as it was: text
+  // with a character that code page 1252 lacks is not pasted at all, never
+  // turned into a look-alike.
   std::string ClipboardText() override {
     char* utf8 = SDL_GetClipboardText();
     if (utf8 == nullptr) return std::string();
-    std::string ansi = ToAnsi(utf8);
+    std::string ansi;
+    bool exact = Utf8ToCodePage(utf8, CodePage::Ansi1252, &ansi, true);
     SDL_free(utf8);
-    return ansi;
+    return exact ? ansi : std::string();
   }
 
   // Input and time come from the desktop alone.
   bool InjectInput(const InputEvent&) override { return false; }
   bool AdvanceClock(DWORD) override { return false; }
 
-  void Retitle() { SDL_SetWindowTitle(window_, ToUtf8(DisplayTitle()).c_str()); }
-  int Scale() const { return scale_; }
-
-  bool ReadPixels(std::vector<uint32_t>* pixels, int* width, int* height) {
-    SDL_GetRendererOutputSize(renderer_, width, height);
-    pixels->assign(static_cast<size_t>(*width) * *height, 0);
-    // The back buffer is undefined after a present, so draw the last presented frame again.
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels->data(), *width * 4) == 0;
+  int Scale() const { return screen_.scale; }
+  unsigned Refreshes() const { return refreshes_; }
+  HostWindow* Find(uint32_t id) {
+    auto found = windows_.find(id);
+    return found == windows_.end() ? nullptr : found->second.get();
   }
 
  private:
+  bool Pending() const {
+    for (const auto& entry : windows_)
+      if (entry.second && entry.second->Dirty()) return true;
+    return false;
+  }
+
+  void RefreshIfDue() {
+    if (!Pending()) return;
+    Uint32 now = SDL_GetTicks();
+    if (refreshes_ > 0 && now - lastRefresh_ < refreshMs_) return;
+    for (auto& entry : windows_) entry.second->Present(screen_);
+    lastRefresh_ = now;
+    ++refreshes_;
+  }
+
+  void Take(const SDL_Event& e) {
+    if (e.type == SDL_WINDOWEVENT &&
+        (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+      uint32_t id = 0;
+      if (HostWindow* window = FindBySdlId(e.window.windowID, &id)) window->MarkAll();
+      return;
+    }
+    TranslateSdlEvent(e, *this, screen_, &queue_);
+  }
+
   bool Pop(InputEvent* event) {
     if (queue_.empty()) return false;
     *event = queue_.front();
@@ -166,81 +295,16 @@ class WindowDisplay : public DisplayBackend {
     return true;
   }
 
-  void Push(const InputEvent& event) { queue_.push_back(event); }
-
-  InputEvent Mouse(InputKind kind, int x, int y) const {
-    InputEvent event{};
-    event.kind = kind;
-    event.x = static_cast<int16_t>(x / scale_);
-    event.y = static_cast<int16_t>(y / scale_);
-    return event;
-  }
-
-  void Translate(const SDL_Event& e) {
-    switch (e.type) {
-      case SDL_QUIT: Push(InputEvent{InputKind::Close, 0, 0, 0, false, 0, false, 0}); break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Present(RECT{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT});
-        break;
-      case SDL_MOUSEMOTION: Push(Mouse(InputKind::MouseMove, e.motion.x, e.motion.y)); break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: TranslateButton(e.button); break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: TranslateKey(e.key); break;
-      case SDL_TEXTINPUT: TranslateText(e.text.text); break;
-      default: break;
-    }
-  }
-
-  void TranslateButton(const SDL_MouseButtonEvent& b) {
-    int button = SdlButtonToInput(b.button);
-    if (button == 0) return;
-    InputEvent event = Mouse(b.type == SDL_MOUSEBUTTONDOWN ? InputKind::ButtonDown : InputKind::ButtonUp, b.x, b.y);
-    event.button = button;
-    event.doubleClick = b.type == SDL_MOUSEBUTTONDOWN && b.clicks >= 2 && b.clicks % 2 == 0;
-    Push(event);
-  }
-
-  void TranslateKey(const SDL_KeyboardEvent& k) {
-    WORD vk = SdlKeyToVirtualKey(k.keysym.sym);
-    if (vk == 0) return;
-    InputEvent event{};
-    event.kind = k.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
-    event.virtualKey = vk;
-    event.repeat = k.repeat != 0;
-    Push(event);
-    // SDL gives no text for these keys; Windows gives them characters.
-    char control = SdlControlChar(vk);
-    bool ctrl = (k.keysym.mod & KMOD_CTRL) != 0, alt = (k.keysym.mod & KMOD_ALT) != 0;
-    if (ctrl && !alt && vk >= 'A' && vk <= 'Z') control = static_cast<char>(vk - 'A' + 1);
-    else if (ctrl || alt) control = 0;
-    if (k.type == SDL_KEYDOWN && control != 0) {
-      InputEvent text{};
-      text.kind = InputKind::Text;
-      text.ansiChar = control;
-      Push(text);
-    }
-  }
-
-  void TranslateText(const char* utf8) {
-    std::string typed;
-    for (const std::string& character : Utf8Characters(utf8)) typed += ToAnsi(character.c_str());
-    for (char c : typed) {
-      InputEvent event{};
-      event.kind = InputKind::Text;
-      event.ansiChar = c;
-      Push(event);
-    }
-  }
-
   MemoryFramebuffer framebuffer_;
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  HostScreen screen_;
+  std::map<uint32_t, std::unique_ptr<HostWindow>> windows_;
   SDL_Cursor* cursors_[2] = {nullptr, nullptr};
   std::deque<InputEvent> queue_;
   Uint32 start_ = 0;
-  int scale_ = 1;
+  Uint32 refreshMs_ = 16;
+  Uint32 lastRefresh_ = 0;
+  Uint32 lastPump_ = 0;
+  unsigned refreshes_ = 0;
 };
 
 WindowDisplay* ActiveWindow() {
@@ -261,13 +325,7 @@ std::unique_ptr<DisplayBackend> CreateWindowDisplay() {
 bool WindowDisplayAvailable() {
   if (openWindow != nullptr) return true;
   WindowDisplayReleaseVideo();
-  if (!HasDesktop()) return false;
-  InitVideo();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  if (!RealVideoDriver()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
+  if (!HasDesktop() || !InitVideo()) return false;
   // Keep the connection: an X server with no client left resets itself
   // (Xvfb does), and a window opened during the reset would fail.
   videoHeld = true;
@@ -280,16 +338,24 @@ void WindowDisplayReleaseVideo() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void WindowDisplayRetitle() {
-  if (openWindow != nullptr) openWindow->Retitle();
-}
-
 int WindowDisplayScale() {
   WindowDisplay* window = ActiveWindow();
   return window == nullptr ? 0 : window->Scale();
 }
 
-bool WindowDisplayReadPixels(std::vector<uint32_t>* pixels, int* width, int* height) {
+uint32_t WindowDisplayHostId(uint32_t topLevel) {
   WindowDisplay* window = ActiveWindow();
-  return window != nullptr && window->ReadPixels(pixels, width, height);
+  HostWindow* host = window != nullptr ? window->Find(topLevel) : nullptr;
+  return host != nullptr ? host->SdlId() : 0;
+}
+
+bool WindowDisplayReadPixels(uint32_t topLevel, std::vector<uint32_t>* pixels, int* width, int* height) {
+  WindowDisplay* window = ActiveWindow();
+  HostWindow* host = window != nullptr ? window->Find(topLevel) : nullptr;
+  return host != nullptr && host->ReadBack(pixels, width, height);
+}
+
+unsigned WindowDisplayRefreshCount() {
+  WindowDisplay* window = ActiveWindow();
+  return window == nullptr ? 0 : window->Refreshes();
 }

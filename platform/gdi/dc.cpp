@@ -8,14 +8,15 @@
 
 namespace {
 
-HDC NewDc(int16_t originX, int16_t originY, const RECT& clipScreen) {
+HDC NewDc(int16_t originX, int16_t originY, const RECT& clipScreen, uint32_t target) {
   auto object = std::make_unique<GdiObject>();
   object->kind = GdiKind::Dc;
   object->dc = std::make_unique<DcObject>();
   object->dc->originX = originX;
   object->dc->originY = originY;
+  object->dc->target = target;
   object->dc->attr = GdiDefaultAttributes();
-  object->dc->attr.clip = IntersectRects(clipScreen, ScreenRect());
+  object->dc->attr.clip = IntersectRects(clipScreen, TargetBounds(target));
   return GdiAddObject(std::move(object));
 }
 
@@ -37,7 +38,7 @@ T Swap(T* field, T value) {
 
 HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR, const void*) {
   if (driver == nullptr || strcasecmp(driver, "DISPLAY") != 0) return 0;
-  return NewDc(0, 0, ScreenRect());
+  return NewDc(0, 0, ScreenRect(), 0);
 }
 
 BOOL DeleteDC(HDC hdc) { return FreeDc(hdc) ? TRUE : FALSE; }
@@ -84,8 +85,8 @@ BOOL RestoreDC(HDC hdc, int savedDC) {
   return TRUE;
 }
 
-HDC GdiCreateWindowDC(int16_t originX, int16_t originY, const RECT& clipScreen) {
-  return NewDc(originX, originY, clipScreen);
+HDC GdiCreateWindowDC(int16_t originX, int16_t originY, const RECT& clipScreen, uint32_t target) {
+  return NewDc(originX, originY, clipScreen, target);
 }
 
 void GdiSetOrigin(HDC hdc, int16_t originX, int16_t originY) {
@@ -97,7 +98,7 @@ void GdiSetOrigin(HDC hdc, int16_t originX, int16_t originY) {
 
 void GdiSetClip(HDC hdc, const RECT& clipScreen) {
   DcObject* dc = GdiFindDc(hdc);
-  if (dc != nullptr) dc->attr.clip = IntersectRects(clipScreen, ScreenRect());
+  if (dc != nullptr) dc->attr.clip = IntersectRects(clipScreen, TargetBounds(dc->target));
 }
 
 RECT GdiGetClip(HDC hdc) {

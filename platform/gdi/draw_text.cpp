@@ -73,8 +73,27 @@ class Layout {
 
  private:
   // The end of the longest run of whole words from start that fits; a single
-  // word wider than the line stands alone on its line.
+  // word wider than the line stands alone on its line, or with
+  // DT_EDITCONTROL is broken inside itself.
   size_t BreakAt(const std::string& text, size_t start, int maxWidth) const {
+    size_t end = WholeWordsAt(text, start, maxWidth);
+    if ((format_ & DT_EDITCONTROL) && Width(text, start, end) > maxWidth) return BreakInside(text, start, maxWidth);
+    return end;
+  }
+
+  // The longest part of the word at start that fits, at least one character;
+  // after its last path separator or hyphen when that keeps most of the line.
+  size_t BreakInside(const std::string& text, size_t start, int maxWidth) const {
+    size_t end = start + 1;
+    while (end < text.size() && Width(text, start, end + 1) <= maxWidth) ++end;
+    for (size_t i = end; i > start + 1 && i > start + (end - start) / 2; --i) {
+      char c = text[i - 1];
+      if (c == '\\' || c == '/' || c == '-') return i;
+    }
+    return end;
+  }
+
+  size_t WholeWordsAt(const std::string& text, size_t start, int maxWidth) const {
     size_t best = 0;
     for (size_t i = start; i <= text.size(); ++i) {
       bool gap = i == text.size() || text[i] == ' ';

@@ -10,15 +10,21 @@
 
 namespace {
 
-// Windows face name, fontconfig family.
+// Windows face name, fontconfig family. The screen faces of Windows 3.x
+// stand in Liberation Sans, whose letters are about as wide as theirs at the
+// same height (the dialog's 8 points of MS Sans Serif average 6 pixels a
+// letter, the System font 8), so that texts fill their controls as they did;
+// fontconfig gives the nearest face when it is not installed.
 struct FaceAlias {
   const char* windowsFace;
   const char* family;
 };
 
+constexpr const char* kScreenFace = "Liberation Sans";
+
 const FaceAlias kAliases[] = {
-    {"MS Sans Serif", "sans-serif"}, {"Helv", "sans-serif"},      {"System", "sans-serif"},
-    {"MS Shell Dlg", "sans-serif"},  {"Arial", "sans-serif"},     {"Helvetica", "sans-serif"},
+    {"MS Sans Serif", kScreenFace}, {"Helv", kScreenFace},       {"System", kScreenFace},
+    {"MS Shell Dlg", kScreenFace},  {"Arial", "sans-serif"},     {"Helvetica", "sans-serif"},
     {"Small Fonts", "sans-serif"},   {"Courier", "monospace"},    {"Courier New", "monospace"},
     {"Terminal", "monospace"},       {"Fixedsys", "monospace"},   {"Tms Rmn", "serif"},
     {"Times New Roman", "serif"},    {"MS Serif", "serif"},       {"Roman", "serif"},

@@ -1,6 +1,8 @@
-// Host faces: fontconfig picks the file, FreeType draws the glyphs (mono,
-// hinted, as a Windows 3.x screen font looks). Missing bold or italic styles
-// are made from the regular face.
+// Host faces: fontconfig picks the file, FreeType draws the glyphs, lightly
+// hinted and smoothed in the steps of the Windows 3.1 palette's greys (a
+// quarter, a half, whole), so that small text stays crisp without the
+// blotches of one-bit rendering. Missing bold or italic styles are made from
+// the regular face.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -103,6 +105,15 @@ bool AnyFace(FaceFile* file) {
 
 int Round26(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
 
+// Coverage in the steps that black on white turns into the palette's light
+// grey (192), dark grey (128) and black.
+uint8_t PaletteStep(int coverage) {
+  if (coverage < 40) return 0;
+  if (coverage < 100) return 63;
+  if (coverage < 190) return 127;
+  return 255;
+}
+
 class HostFont : public RealFont {
  public:
   HostFont(FT_Face face, const FaceFile& file, const FontRequest& request) : face_(face), file_(file) {
@@ -151,14 +162,14 @@ class HostFont : public RealFont {
   void Load(uint8_t c, Glyph* glyph) {
     FT_Activate_Size(size_);
     FT_UInt index = FT_Get_Char_Index(face_, CodePageToUnicode(CodePage::Ansi1252, c));
-    if (FT_Load_Glyph(face_, index, FT_LOAD_TARGET_MONO) != 0) return;
+    if (FT_Load_Glyph(face_, index, FT_LOAD_TARGET_LIGHT) != 0) return;
     FT_GlyphSlot slot = face_->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
       if (synthBold_) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
       if (synthItalic_) FT_GlyphSlot_Oblique(slot);
     }
     glyph->advance = Round26(slot->advance.x) + (synthBold_ ? 1 : 0);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
     const FT_Bitmap& bitmap = slot->bitmap;
     glyph->width = static_cast<int>(bitmap.width);
     glyph->rows = static_cast<int>(bitmap.rows);
@@ -168,8 +179,8 @@ class HostFont : public RealFont {
     for (int y = 0; y < glyph->rows; ++y) {
       const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
       for (int x = 0; x < glyph->width; ++x) {
-        bool on = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0 : row[x] >= 128;
-        if (on) glyph->coverage[static_cast<size_t>(y) * glyph->width + x] = 255;
+        int coverage = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0) : row[x];
+        glyph->coverage[static_cast<size_t>(y) * glyph->width + x] = PaletteStep(coverage);
       }
     }
   }

@@ -48,6 +48,7 @@ struct DcAttributes {
 struct DcObject {
   int16_t originX = 0;
   int16_t originY = 0;
+  uint32_t target = 0;  // the top-level window drawn on, 0 for the screen
   DcAttributes attr;
   std::vector<DcAttributes> saved;
 };

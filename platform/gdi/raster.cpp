@@ -1,14 +1,36 @@
 #include "platform/gdi/raster.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/display.h"
 
 namespace {
 
-RECT& Dirty() {
-  static RECT dirty = {0, 0, 0, 0};
+// By target: 0 the screen, else a top-level window's own pixels. Few targets
+// are drawn on between two flushes, so a list is the quickest to search.
+using DirtyList = std::vector<std::pair<uint32_t, RECT>>;
+
+DirtyList& Dirty() {
+  static DirtyList dirty;
   return dirty;
+}
+
+Framebuffer* PixelsOf(DisplayBackend* display, uint32_t target) {
+  Framebuffer* own = target != 0 ? display->TopLevelPixels(target) : nullptr;
+  return own != nullptr ? own : &display->Screen();
+}
+
+RECT BoundsOf(const Framebuffer& pixels) {
+  return RECT{static_cast<int16_t>(pixels.left), static_cast<int16_t>(pixels.top),
+              static_cast<int16_t>(pixels.left + pixels.width), static_cast<int16_t>(pixels.top + pixels.height)};
+}
+
+void MarkPixel(const Surface& surface, int x, int y) {
+  GdiMarkDirty(surface.target, RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + 1),
+                                    static_cast<int16_t>(y + 1)});
 }
 
 bool Inside(const Surface& surface, int x, int y) {
@@ -32,15 +54,27 @@ RECT OffsetRectBy(const RECT& r, int dx, int dy) {
 
 RECT ScreenRect() { return RECT{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}; }
 
+RECT TargetBounds(uint32_t target) {
+  DisplayBackend* display = ActiveDisplay();
+  Framebuffer* own = display != nullptr && target != 0 ? display->TopLevelPixels(target) : nullptr;
+  return own != nullptr ? BoundsOf(*own) : ScreenRect();
+}
+
 bool GdiSurface(const DcObject& dc, Surface* surface) {
   DisplayBackend* display = ActiveDisplay();
   if (display == nullptr) return false;
-  Framebuffer& screen = display->Screen();
-  RECT bounds{0, 0, static_cast<int16_t>(screen.width), static_cast<int16_t>(screen.height)};
-  surface->pixels = screen.pixels;
-  surface->width = screen.width;
-  surface->clip = IntersectRects(dc.attr.clip, bounds);
+  Framebuffer* pixels = PixelsOf(display, dc.target);
+  surface->pixels = pixels->pixels;
+  surface->width = pixels->width;
+  surface->left = pixels->left;
+  surface->top = pixels->top;
+  surface->target = pixels == &display->Screen() ? 0 : dc.target;
+  surface->clip = IntersectRects(dc.attr.clip, BoundsOf(*pixels));
   return !RectEmpty(surface->clip);
+}
+
+uint32_t& SurfacePixel(Surface& surface, int x, int y) {
+  return surface.pixels[static_cast<size_t>(y - surface.top) * surface.width + (x - surface.left)];
 }
 
 bool GdiSurfaceClipped(const DcObject& dc, const RECT& extra, Surface* surface) {
@@ -67,74 +101,76 @@ uint32_t ApplyRop2(int rop2, uint32_t pen, uint32_t screen) {
   return result & 0xFFFFFF;
 }
 
-void GdiMarkDirty(const RECT& r) {
+void GdiMarkDirty(uint32_t target, const RECT& r) {
   if (RectEmpty(r)) return;
-  RECT& dirty = Dirty();
-  if (RectEmpty(dirty)) {
-    dirty = r;
+  for (auto& entry : Dirty()) {
+    if (entry.first != target) continue;
+    RECT& dirty = entry.second;
+    dirty = RECT{std::min(dirty.left, r.left), std::min(dirty.top, r.top), std::max(dirty.right, r.right),
+                 std::max(dirty.bottom, r.bottom)};
     return;
   }
-  dirty = RECT{std::min(dirty.left, r.left), std::min(dirty.top, r.top), std::max(dirty.right, r.right),
-               std::max(dirty.bottom, r.bottom)};
+  Dirty().emplace_back(target, r);
 }
 
 void GdiFlush() {
-  RECT& dirty = Dirty();
-  if (RectEmpty(dirty)) return;
-  RECT changed = dirty;
-  dirty = RECT{0, 0, 0, 0};
-  if (ActiveDisplay() != nullptr) ActiveDisplay()->Present(changed);
+  if (Dirty().empty()) return;
+  DirtyList changed;
+  changed.swap(Dirty());
+  DisplayBackend* display = ActiveDisplay();
+  if (display == nullptr) return;
+  for (const auto& entry : changed) {
+    if (entry.first == 0)
+      display->Present(entry.second);
+    else
+      display->PresentTopLevel(entry.first, entry.second);
+  }
 }
 
+// The first row is filled by doubling what is already written, the others
+// are copies of it: block copies, where a plain loop writes a pixel at a time
+// (the meter fills its whole bar at every step).
 void FillScreenRect(Surface& surface, const RECT& r, uint32_t pixel) {
   RECT area = IntersectRects(r, surface.clip);
   if (RectEmpty(area)) return;
-  for (int y = area.top; y < area.bottom; ++y) {
-    uint32_t* row = surface.pixels + static_cast<size_t>(y) * surface.width;
-    std::fill(row + area.left, row + area.right, pixel);
+  size_t width = static_cast<size_t>(area.right - area.left);
+  uint32_t* first = &SurfacePixel(surface, area.left, area.top);
+  first[0] = pixel;
+  for (size_t done = 1; done < width;) {
+    size_t more = std::min(done, width - done);
+    std::memcpy(first + done, first, more * sizeof *first);
+    done += more;
   }
-  GdiMarkDirty(area);
+  for (int y = area.top + 1; y < area.bottom; ++y)
+    std::memcpy(&SurfacePixel(surface, area.left, y), first, width * sizeof *first);
+  GdiMarkDirty(surface.target, area);
 }
 
 void InvertScreenRect(Surface& surface, const RECT& r) {
   RECT area = IntersectRects(r, surface.clip);
   if (RectEmpty(area)) return;
   for (int y = area.top; y < area.bottom; ++y) {
-    uint32_t* row = surface.pixels + static_cast<size_t>(y) * surface.width;
-    for (int x = area.left; x < area.right; ++x) row[x] = ~row[x] & 0xFFFFFF;
+    uint32_t* row = &SurfacePixel(surface, area.left, y);
+    for (int x = 0; x < area.right - area.left; ++x) row[x] = ~row[x] & 0xFFFFFF;
   }
-  GdiMarkDirty(area);
+  GdiMarkDirty(surface.target, area);
 }
 
 void PutScreenPixel(Surface& surface, int x, int y, uint32_t pixel) {
   if (!Inside(surface, x, y)) return;
-  surface.pixels[static_cast<size_t>(y) * surface.width + x] = pixel;
-  GdiMarkDirty(RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + 1),
-                    static_cast<int16_t>(y + 1)});
+  SurfacePixel(surface, x, y) = pixel;
+  MarkPixel(surface, x, y);
 }
 
 void PutScreenPixelRop(Surface& surface, int x, int y, uint32_t pen, int rop2) {
   if (!Inside(surface, x, y)) return;
-  uint32_t& target = surface.pixels[static_cast<size_t>(y) * surface.width + x];
+  uint32_t& target = SurfacePixel(surface, x, y);
   target = ApplyRop2(rop2, pen, target);
-  GdiMarkDirty(RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + 1),
-                    static_cast<int16_t>(y + 1)});
+  MarkPixel(surface, x, y);
 }
 
 void BlendScreenPixel(Surface& surface, int x, int y, uint32_t pixel, int coverage) {
   if (coverage <= 0 || !Inside(surface, x, y)) return;
-  if (coverage >= 255) {
-    PutScreenPixel(surface, x, y, pixel);
-    return;
-  }
-  uint32_t& target = surface.pixels[static_cast<size_t>(y) * surface.width + x];
-  uint32_t mixed = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    int from = (target >> shift) & 0xFF;
-    int to = (pixel >> shift) & 0xFF;
-    mixed |= static_cast<uint32_t>(from + (to - from) * coverage / 255) << shift;
-  }
-  target = mixed;
-  GdiMarkDirty(RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + 1),
-                    static_cast<int16_t>(y + 1)});
+  uint32_t& target = SurfacePixel(surface, x, y);
+  target = MixPixel(target, pixel, coverage);
 }

@@ -272,7 +272,7 @@ COLORREF GetPixel(HDC hdc, int16_t x, int16_t y) {
   int sx = x + dc->originX, sy = y + dc->originY;
   if (sx < surface.clip.left || sx >= surface.clip.right || sy < surface.clip.top || sy >= surface.clip.bottom)
     return 0xFFFFFFFF;
-  return PixelToColor(surface.pixels[static_cast<size_t>(sy) * surface.width + sx]);
+  return PixelToColor(SurfacePixel(surface, sx, sy));
 }
 
 BOOL PatBlt(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop) {

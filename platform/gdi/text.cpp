@@ -8,15 +8,29 @@ namespace {
 
 int CellHeight(RealFont& font) { return font.Metrics().ascent + font.Metrics().descent; }
 
+// Only the part of the glyph inside the clip is visited: a clipped run (the
+// meter draws its text twice, each time half clipped away) costs its share.
 void DrawGlyph(Surface& surface, const Glyph& glyph, int penX, int baseline, uint32_t pixel) {
   int left = penX + glyph.left;
   int top = baseline - glyph.top;
-  for (int y = 0; y < glyph.rows; ++y) {
-    const uint8_t* row = glyph.coverage.data() + static_cast<size_t>(y) * glyph.width;
-    for (int x = 0; x < glyph.width; ++x) {
-      if (row[x] != 0) BlendScreenPixel(surface, left + x, top + y, pixel, row[x]);
+  if (glyph.width == 0 || glyph.rows == 0) return;
+  RECT box = IntersectRects(RECT{static_cast<int16_t>(left), static_cast<int16_t>(top),
+                                 static_cast<int16_t>(left + glyph.width), static_cast<int16_t>(top + glyph.rows)},
+                            surface.clip);
+  if (RectEmpty(box)) return;
+  GdiMarkDirty(surface.target, box);
+  for (int y = box.top; y < box.bottom; ++y) {
+    const uint8_t* row = glyph.coverage.data() + static_cast<size_t>(y - top) * glyph.width + (box.left - left);
+    uint32_t* into = &SurfacePixel(surface, box.left, y);
+    for (int x = 0; x < box.right - box.left; ++x) {
+      if (row[x] != 0) into[x] = MixPixel(into[x], pixel, row[x]);
     }
   }
+}
+
+std::vector<GdiTextRun>*& Recorded() {
+  static std::vector<GdiTextRun>* runs = nullptr;
+  return runs;
 }
 
 int ClampCount(LPCSTR text, int count) {
@@ -46,6 +60,11 @@ void DrawTextRun(Surface& surface, RealFont& font, int x, int top, const char* t
                  const int16_t* dx, const TextPaint& paint) {
   const FontMetrics& m = font.Metrics();
   int width = TextRunWidth(font, text, count, dx);
+  if (Recorded() != nullptr) {
+    RECT cells{static_cast<int16_t>(x), static_cast<int16_t>(top), static_cast<int16_t>(x + width),
+               static_cast<int16_t>(top + CellHeight(font))};
+    Recorded()->push_back(GdiTextRun{std::string(text, static_cast<size_t>(count)), cells, surface.clip});
+  }
   if (paint.opaque) {
     FillScreenRect(surface,
                    RECT{static_cast<int16_t>(x), static_cast<int16_t>(top), static_cast<int16_t>(x + width),
@@ -67,6 +86,8 @@ void DrawTextRun(Surface& surface, RealFont& font, int x, int top, const char* t
                    paint.textPixel);
   }
 }
+
+void GdiRecordTextRuns(std::vector<GdiTextRun>* runs) { Recorded() = runs; }
 
 TextPaint PaintOf(const DcObject& dc) {
   LOGFONT logFont;
@@ -107,7 +128,11 @@ BOOL ExtTextOut(HDC hdc, int16_t x, int16_t y, UINT options, const RECT* rect, L
   bool clipped = (options & ETO_CLIPPED) && rect != nullptr;
   bool drawable = clipped ? GdiSurfaceClipped(*dc, screenRect, &surface) : GdiSurface(*dc, &surface);
   if (drawable && n > 0) {
-    DrawTextRun(surface, font, left + dc->originX, top + dc->originY, text, n, dx, PaintOf(*dc));
+    TextPaint paint = PaintOf(*dc);
+    // Clipped to a rectangle just filled with the background, the cells
+    // would be filled again in the same colour.
+    if (clipped && (options & ETO_OPAQUE)) paint.opaque = false;
+    DrawTextRun(surface, font, left + dc->originX, top + dc->originY, text, n, dx, paint);
   }
   if (align & TA_UPDATECP) {
     if ((align & TA_CENTER) != TA_CENTER) dc->attr.curX = static_cast<int16_t>((align & TA_RIGHT) ? px - width : px + width);

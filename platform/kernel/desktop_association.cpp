@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/kernel/desktop_entry.h"
 #include "platform/kernel/ini_file.h"
 
 namespace {
@@ -86,34 +87,31 @@ std::string FindDesktopFile(const std::string& id) {
   return std::string();
 }
 
-std::string FirstWord(const std::string& exec) {
-  if (!exec.empty() && exec[0] == '"') {
-    size_t close = exec.find('"', 1);
-    return exec.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-  }
-  return exec.substr(0, exec.find_first_of(" \t"));
-}
-
-std::string ExecProgram(const std::string& desktopFile) {
-  for (const IniEntry& entry : ReadIniFile(desktopFile)) {
-    if (entry.section == "Desktop Entry" && entry.key == "Exec") return FirstWord(entry.value);
-  }
-  return std::string();
+// An entry the desktop can start: its Exec line can be read.
+bool Startable(const std::string& file) {
+  DesktopEntry entry;
+  std::vector<std::string> words;
+  return ReadDesktopEntry(file, &entry) && SplitExecLine(entry.exec, &words);
 }
 
 }  // namespace
 
-std::string DesktopDefaultProgram(const std::string& mimeType) {
+std::string DesktopDefaultApplication(const std::string& mimeType) {
   for (const std::string& list : MimeAppsLists()) {
     for (const IniEntry& entry : ReadIniFile(list)) {
       if (entry.section != "Default Applications" || entry.key != mimeType) continue;
       for (const std::string& id : SplitList(entry.value, ';')) {
+        if (id.find_first_of(" \t/") != std::string::npos) continue;
         std::string file = FindDesktopFile(id);
-        if (file.empty()) continue;
-        std::string program = ExecProgram(file);
-        if (!program.empty()) return program;
+        if (!file.empty() && Startable(file)) return id;
       }
     }
   }
   return std::string();
+}
+
+std::string DesktopEntryFile(const std::string& id) {
+  if (id.size() <= 8 || id.compare(id.size() - 8, 8, ".desktop") != 0) return std::string();
+  if (id.find('/') != std::string::npos) return std::string();
+  return FindDesktopFile(id);
 }

@@ -14,6 +14,8 @@
 #include "platform/base/name_spellings.h"
 #include "platform/host_path.h"
 #include "platform/kernel.h"
+#include "platform/kernel/desktop_association.h"
+#include "platform/kernel/desktop_entry.h"
 
 namespace {
 
@@ -89,28 +91,8 @@ Runnable Check(const std::string& path) {
   return Runnable::Yes;
 }
 
-// A bare name is looked for in the current folder, then along PATH.
-UINT FindProgram(const Word& word, std::string* program) {
-  std::string host;
-  if (word.self) {
-    host = HostSelfPath();
-  } else if (!HostPathFromDosUtf8(word.text, &host)) {
-    return kFileNotFound;
-  }
-  bool bare = !word.self && word.text.find_first_of("\\/:") == std::string::npos;
-  std::vector<std::string> candidates{bare ? "./" + host : host};
-  const char* path = std::getenv("PATH");
-  if (bare && path != nullptr) {
-    std::string dirs = path;
-    size_t start = 0;
-    while (start <= dirs.size()) {
-      size_t end = dirs.find(':', start);
-      if (end == std::string::npos) end = dirs.size();
-      std::string dir = end > start ? dirs.substr(start, end - start) : ".";
-      candidates.push_back(dir + "/" + host);
-      start = end + 1;
-    }
-  }
+// The first of the candidates that can be run.
+UINT FirstRunnable(const std::vector<std::string>& candidates, std::string* program) {
   bool denied = false;
   for (const std::string& candidate : candidates) {
     Runnable result = Check(candidate);
@@ -121,6 +103,44 @@ UINT FindProgram(const Word& word, std::string* program) {
     denied = denied || result == Runnable::Denied;
   }
   return denied ? kAccessDenied : kFileNotFound;
+}
+
+// The name in each folder of PATH; an empty entry is the current folder.
+void AlongPath(const std::string& name, std::vector<std::string>* candidates) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return;
+  std::string dirs = path;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+    candidates->push_back(dir + "/" + name);
+    start = end + 1;
+  }
+}
+
+// A bare name is looked for in the current folder, then along PATH.
+UINT FindProgram(const Word& word, std::string* program) {
+  std::string host;
+  if (word.self) {
+    host = HostSelfPath();
+  } else if (!HostPathFromDosUtf8(word.text, &host)) {
+    return kFileNotFound;
+  }
+  bool bare = !word.self && word.text.find_first_of("\\/:") == std::string::npos;
+  std::vector<std::string> candidates{bare ? "./" + host : host};
+  if (bare) AlongPath(host, &candidates);
+  return FirstRunnable(candidates, program);
+}
+
+// The program of a desktop entry's command (UTF-8): a path as it stands, a
+// bare name along PATH, as the desktop-entry rules look for it.
+UINT FindHostProgram(const std::string& name, std::string* program) {
+  std::vector<std::string> candidates;
+  if (name.find('/') != std::string::npos || std::getenv("PATH") == nullptr) candidates.push_back(name);
+  else AlongPath(name, &candidates);
+  return FirstRunnable(candidates, program);
 }
 
 // Host programs cannot read DOS paths, so an argument that is an absolute
@@ -199,6 +219,18 @@ int Spawn(const std::string& program, std::vector<std::string>& args) {
   return n == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
+// A first word that names an installed desktop entry (the desktop's program
+// for zip, as GetProfileString gives it) runs that entry's command, the other
+// words being its files.
+bool DesktopEntryArguments(const std::vector<Word>& words, std::vector<std::string>* command) {
+  std::string file = words[0].self ? std::string() : DesktopEntryFile(words[0].text);
+  DesktopEntry entry;
+  if (file.empty() || !ReadDesktopEntry(file, &entry)) return false;
+  std::vector<std::string> files;
+  for (size_t i = 1; i < words.size(); ++i) files.push_back(HostArgument(words[i]));
+  return DesktopEntryCommand(entry, files, command);
+}
+
 }  // namespace
 
 UINT WinExec(LPCSTR commandLine, UINT) {
@@ -210,10 +242,16 @@ UINT WinExec(LPCSTR commandLine, UINT) {
     if (word.refused) return kFileNotFound;
   }
   std::string program;
-  UINT found = FindProgram(words[0], &program);
-  if (found != 0) return found;
-  std::vector<std::string> args{program};
-  for (size_t i = 1; i < words.size(); ++i) args.push_back(HostArgument(words[i]));
+  std::vector<std::string> args;
+  if (DesktopEntryArguments(words, &args)) {
+    UINT found = FindHostProgram(args[0], &program);
+    if (found != 0) return found;
+  } else {
+    UINT found = FindProgram(words[0], &program);
+    if (found != 0) return found;
+    args.push_back(program);
+    for (size_t i = 1; i < words.size(); ++i) args.push_back(HostArgument(words[i]));
+  }
   int error = Spawn(program, args);
   if (error != 0) return ResultForErrno(error);
   nextInstance = static_cast<UINT>(nextInstance >= 0xFFF0 ? 0x4000 : nextInstance + 0x10);

@@ -66,9 +66,11 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffe
     }
   }
   if (key == nullptr) return CopyKeyList(keys, buffer, size);
+  // The desktop's application stands as its desktop id, a program WinExec
+  // starts the way the desktop would, wrapper and arguments included.
   if (lstrcmpi(section, "extensions") == 0 && lstrcmpi(key, "zip") == 0) {
-    std::string program = DesktopDefaultProgram("application/zip");
-    if (!program.empty()) return CopyValueOut(program + " ^.zip", buffer, size);
+    std::string application = DesktopDefaultApplication("application/zip");
+    if (!application.empty()) return CopyValueOut(application + " ^.zip", buffer, size);
   }
   return CopyOut(fallback, buffer, size);
 }

@@ -367,6 +367,9 @@
 #define SS_SIMPLE 0x0BL
 #define SS_LEFTNOWORDWRAP 0x0CL
 #define SS_NOPREFIX 0x80L
+// The text wraps as in a multi-line edit control: a word wider than the line
+// breaks inside itself (DrawText's DT_EDITCONTROL).
+#define SS_EDITCONTROL 0x2000L
 
 // ---- Edits ----
 #define ES_LEFT 0x0000L

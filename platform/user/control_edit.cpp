@@ -1,5 +1,6 @@
-// The EDIT class, single line: typing, deleting, caret movement, selection,
-// the clipboard, a length limit and horizontal scrolling (ES_AUTOHSCROLL).
+// The EDIT class, single line: typing, deleting, caret movement (by words
+// with Ctrl), selection (a word by a double click), the clipboard, a length
+// limit and horizontal scrolling (ES_AUTOHSCROLL).
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -147,15 +148,46 @@ void MoveCaret(HWND hwnd, EditData& d, size_t to, bool extend) {
   Moved(hwnd, d);
 }
 
+// Words are runs of characters between blanks, as Windows' edit control
+// has them: Ctrl+Left goes to the start of the word before the caret,
+// Ctrl+Right past the next word and the blanks after it.
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+size_t WordLeft(const std::string& text, size_t at) {
+  while (at > 0 && Blank(text[at - 1])) --at;
+  while (at > 0 && !Blank(text[at - 1])) --at;
+  return at;
+}
+
+size_t WordRight(const std::string& text, size_t at) {
+  while (at < text.size() && !Blank(text[at])) ++at;
+  while (at < text.size() && Blank(text[at])) ++at;
+  return at;
+}
+
+// The run of like characters (a word, or the blanks between two) around a
+// position, as a double click selects it.
+void SelectWordAt(HWND hwnd, EditData& d, size_t at) {
+  const std::string& text = d.text;
+  bool blank = at < text.size() ? Blank(text[at]) : (at > 0 && Blank(text[at - 1]));
+  size_t start = at, end = at;
+  while (start > 0 && Blank(text[start - 1]) == blank) --start;
+  while (end < text.size() && Blank(text[end]) == blank) ++end;
+  d.anchor = start;
+  MoveCaret(hwnd, d, end, true);
+}
+
 LRESULT KeyDown(HWND hwnd, EditData& d, WORD vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0, control = GetKeyState(VK_CONTROL) < 0;
   bool hasSelection = SelStart(d) != SelEnd(d);
   switch (vk) {
     case VK_LEFT:
-      MoveCaret(hwnd, d, (!shift && hasSelection) ? SelStart(d) : (d.caret ? d.caret - 1 : 0), shift);
+      if (control) MoveCaret(hwnd, d, WordLeft(d.text, d.caret), shift);
+      else MoveCaret(hwnd, d, (!shift && hasSelection) ? SelStart(d) : (d.caret ? d.caret - 1 : 0), shift);
       break;
     case VK_RIGHT:
-      MoveCaret(hwnd, d, (!shift && hasSelection) ? SelEnd(d) : d.caret + 1, shift);
+      if (control) MoveCaret(hwnd, d, WordRight(d.text, d.caret), shift);
+      else MoveCaret(hwnd, d, (!shift && hasSelection) ? SelEnd(d) : d.caret + 1, shift);
       break;
     case VK_HOME:
       MoveCaret(hwnd, d, 0, shift);
@@ -218,6 +250,9 @@ LRESULT Mouse(HWND hwnd, EditData& d, UINT message, LPARAM lParam) {
   } else if (message == WM_LBUTTONUP && d.tracking) {
     d.tracking = false;
     ReleaseCapture();
+  } else if (message == WM_LBUTTONDBLCLK) {
+    SetFocus(hwnd);
+    SelectWordAt(hwnd, d, CharAt(hwnd, d, x));
   }
   return 0;
 }
@@ -336,6 +371,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
       return Mouse(hwnd, *d, message, lParam);
     case WM_ERASEBKGND:
       return 1;
@@ -381,6 +417,7 @@ void RegisterEditClass() {
   WindowClass c;
   c.name = "EDIT";
   c.proc = EditProc;
+  c.style = CS_DBLCLKS;
   c.cursor = LoadCursor(0, IDC_IBEAM);
   RegisterSystemClass(c);
 }

@@ -35,6 +35,7 @@ void PaintStatic(HWND hwnd, HDC hdc) {
   format |= type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
   if (type != SS_LEFTNOWORDWRAP && type != SS_SIMPLE) format |= DT_WORDBREAK;
   if (w->style & SS_NOPREFIX) format |= DT_NOPREFIX;
+  if (w->style & SS_EDITCONTROL) format |= DT_EDITCONTROL;
   DrawText(hdc, w->text.c_str(), -1, &client, format);
 }
 

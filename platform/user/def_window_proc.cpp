@@ -87,6 +87,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       const char* text = (const char*)PlatformParamPointer(lParam);
       w->text = text ? text : "";
       if (HasCaption(*w)) InvalidateFrame(hwnd);
+      if (!w->parent) SyncHostWindow(hwnd);
       return TRUE;
     }
     case WM_GETTEXT:
@@ -98,6 +99,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+      if ((wParam & 0xFFF0) == SC_MOVE) TrackKeyboardMove(hwnd);
       if ((wParam & 0xFFF0) == SC_MOUSEMENU || (wParam & 0xFFF0) == SC_KEYMENU) TrackSystemMenu(hwnd);
       return 0;
     case WM_SYSKEYDOWN:

@@ -115,11 +115,15 @@ char MnemonicOf(const std::string& text) {
   return 0;
 }
 
-// The default look follows a focused push button and returns to the default id otherwise.
+// The default look follows a focused push button and returns to the default
+// id otherwise. The dialog remembers the control, so that the focus comes
+// back to it when the dialog is active again (after a message box, say, whose
+// owner lost the focus when it was disabled).
 void DialogFocusChanged(HWND oldFocus, HWND newFocus) {
   HWND dialog = TopLevelOf(newFocus ? newFocus : oldFocus);
   DialogData* d = DialogOf(dialog);
   if (!d || (newFocus && !IsChild(dialog, newFocus))) return;
+  if (newFocus) d->savedFocus = newFocus;
   HWND target = newFocus && IsPushButton(CodeOf(newFocus)) ? newFocus : GetDlgItem(dialog, d->defId);
   if (target && !IsPushButton(CodeOf(target))) target = 0;
   for (HWND control : Controls(dialog))

@@ -131,6 +131,7 @@ HWND SetActiveWindow(HWND hwnd) {
   if (hwnd) {
     auto& tops = TopLevelWindows();
     if (!tops.empty() && tops.front() != hwnd) SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ActivateHostWindow(hwnd);
     SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
     SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, MAKELONG(old, 0));
   }

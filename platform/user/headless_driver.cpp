@@ -58,5 +58,6 @@ void UserResetForTests(void) {
   ResetInputState();
   ResetModalState();
   ResetHeadlessMode();
+  ResetHostWindows();
   InvalidateRect(0, nullptr, TRUE);
 }

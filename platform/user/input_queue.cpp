@@ -5,6 +5,7 @@
 #include "platform/user/input.h"
 #include "platform/user/internal.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/rects.h"
 #include "platform/user/window_manager.h"
 
 using namespace user;
@@ -95,6 +96,21 @@ UINT ButtonBase(int button) {
   return button == INPUT_BUTTON_RIGHT ? 4 : button == INPUT_BUTTON_MIDDLE ? 7 : 1;
 }
 
+// A top-level window of the program that the display named and that is there.
+HWND KnownTopLevel(uint32_t window) {
+  Window* w = FindWindowRecord((HWND)window);
+  return w != nullptr && w->parent == 0 && w->handle != DesktopHandle() ? w->handle : 0;
+}
+
+// The point came through one window's host window: it is that window's, even
+// where another lies over the same place of the screen.
+HWND WindowUnder(const InputEvent& ev) {
+  HWND top = KnownTopLevel(ev.window);
+  Window* w = FindWindowRecord(top);
+  if (w != nullptr && (w->style & WS_VISIBLE) && Contains(w->rect, ev.x, ev.y)) return WindowAtPoint(top, ev.x, ev.y);
+  return WindowFromPoint(POINT{ev.x, ev.y});
+}
+
 void ConvertMouse(const InputEvent& ev) {
   SetCursorPoint(ev.x, ev.y);
   WORD vk = ButtonKey(ev.button);
@@ -104,7 +120,7 @@ void ConvertMouse(const InputEvent& ev) {
   HWND target = GetCapture();
   int hit = HTCLIENT;
   if (!target) {
-    target = WindowFromPoint(POINT{ev.x, ev.y});
+    target = WindowUnder(ev);
     if (!target || !IsWindowEnabled(TopLevelOf(target))) return;
     for (;;) {
       hit = (int16_t)SendMessage(target, WM_NCHITTEST, 0, MAKELONG(ev.x, ev.y));
@@ -172,13 +188,38 @@ void ConvertText(const InputEvent& ev) {
   State().converted.back().virtualKey = 0;
 }
 
-void ConvertClose() {
-  HWND target = GetActiveWindow();
-  if (ModalFrame* modal = InnermostModal()) target = modal->hwnd;
+// A window that takes input closes itself; one that a modal window keeps
+// disabled, or no window named, closes the innermost modal window.
+void ConvertClose(const InputEvent& ev) {
+  HWND target = KnownTopLevel(ev.window);
+  if (!target || !IsWindowEnabled(target)) {
+    target = GetActiveWindow();
+    if (ModalFrame* modal = InnermostModal()) target = modal->hwnd;
+  }
   if (!target) return;
   POINT cursor;
   GetCursorPos(&cursor);
   Queue(target, WM_SYSCOMMAND, SC_CLOSE, 0, 0, false, 0, cursor.x, cursor.y);
+}
+
+void ConvertMoved(const InputEvent& ev) {
+  if (HWND top = KnownTopLevel(ev.window))
+    SetWindowPos(top, 0, ev.x, ev.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The desktop gave one of the windows the keyboard. A window disabled by a
+// modal one hands it on, as clicking such a window in Windows activates the
+// window that keeps it disabled.
+void ConvertActivated(const InputEvent& ev) {
+  HWND top = KnownTopLevel(ev.window);
+  if (!top || !IsWindowVisible(top)) return;
+  if (!IsWindowEnabled(top)) {
+    ModalFrame* modal = InnermostModal();
+    if (!modal || !IsWindow(modal->hwnd)) return;
+    top = modal->hwnd;
+    ActivateHostWindow(top);
+  }
+  if (GetActiveWindow() != top) SetActiveWindow(top);
 }
 
 void ConvertNext() {
@@ -207,7 +248,13 @@ void ConvertNext() {
       ConvertText(ev);
       break;
     case InputKind::Close:
-      ConvertClose();
+      ConvertClose(ev);
+      break;
+    case InputKind::Moved:
+      ConvertMoved(ev);
+      break;
+    case InputKind::Activated:
+      ConvertActivated(ev);
       break;
   }
 }

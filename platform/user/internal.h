@@ -26,12 +26,28 @@ void InvalidateScreenArea(const RECT& screen);
 void RepaintAbove(HWND hwnd, const RECT& screen);
 HWND NextWindowToPaint(HWND filter);
 
+// The top-level windows on the display (host_windows.cpp): told of every
+// change of place, visibility, caption and owner, of activation and of
+// destruction; a window with pixels of its own is drawn on them alone.
+void SyncHostWindow(HWND hwnd);
+void ForgetHostWindow(HWND hwnd);
+void ActivateHostWindow(HWND hwnd);
+void SyncAllHostWindows();
+void ResetHostWindows();
+bool HasOwnPixels(HWND top);
+// Where the DCs of a top-level window and its children may draw, in screen
+// coordinates: the window itself when it has pixels of its own, else the screen.
+RECT DrawableScreenRect(HWND top);
+
 // Input and focus.
 void OnWindowGone(HWND hwnd);       // destroyed: focus, activation, capture
 void OnWindowHidden(HWND hwnd);
 void OnWindowDisabled(HWND hwnd);
 void ResetInputState();
 bool LookIs3d(HWND hwnd);  // the top-level window draws its controls in 3-D
+// The deepest visible, enabled window of top (top itself at least) under a
+// screen point, as WindowFromPoint finds it inside one top-level window.
+HWND WindowAtPoint(HWND top, int16_t x, int16_t y);
 
 // Queue and timers.
 void RemoveMessagesOf(HWND hwnd);
@@ -49,6 +65,7 @@ RECT CaptionScreenRect(const Window& w);
 RECT SysMenuScreenRect(const Window& w);
 void TrackSystemMenu(HWND hwnd);
 void TrackCaptionDrag(HWND hwnd, LPARAM screenPoint);
+void TrackKeyboardMove(HWND hwnd);
 
 // Dialog manager.
 bool IsDialogWindow(HWND hwnd);

@@ -24,6 +24,8 @@ namespace {
 constexpr int kMargin = 12;
 constexpr int kIconSize = 32;
 constexpr int kMaxTextWidth = 400;
+constexpr int kScreenMargin = 8;  // between a box and the screen's edges
+constexpr DWORD kBoxStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr WORD kTextId = 0xFFFF;
 constexpr WORD kIconId = 0xFFFE;
 
@@ -156,17 +158,42 @@ struct Layout {
   int width, height;
 };
 
+// The text's rectangle at most `width` wide: one line when it fits, else
+// wrapped at blanks and, for a word longer than a line, inside the word.
+RECT MeasureText(HDC hdc, const std::string& text, int width) {
+  RECT r = MakeRect(0, 0, width, 0);
+  DrawText(hdc, text.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+  if (r.right <= width) return r;
+  r = MakeRect(0, 0, width, 0);
+  DrawText(hdc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+  return r;
+}
+
+// The client area a box may have: the screen less its margins and the frame.
+SIZE LargestClient() {
+  RECT outer = MakeRect(0, 0, 0, 0);
+  AdjustWindowRectEx(&outer, kBoxStyle, FALSE, WS_EX_DLGMODALFRAME);
+  int16_t width = (int16_t)(GetSystemMetrics(SM_CXSCREEN) - 2 * kScreenMargin - (outer.right - outer.left));
+  int16_t height = (int16_t)(GetSystemMetrics(SM_CYSCREEN) - 2 * kScreenMargin - (outer.bottom - outer.top));
+  return SIZE{width, height};
+}
+
+// Text at most kMaxTextWidth wide, wider when the box would be taller than
+// the screen: the box is never wider or taller than the screen allows, and
+// its text is cut only when even the widest box cannot hold it.
 Layout Arrange(const BoxData& box) {
   HDC hdc = GetDC(0);
   HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
   TEXTMETRIC tm;
   GetTextMetrics(hdc, &tm);
-  RECT text = MakeRect(0, 0, kMaxTextWidth, 0);
-  DrawText(hdc, box.text.c_str(), -1, &text, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
-  if (text.right > kMaxTextWidth) {
-    text = MakeRect(0, 0, kMaxTextWidth, 0);
-    DrawText(hdc, box.text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-  }
+  bool icon = (box.style & MB_ICONMASK) != 0;
+  int textLeft = kMargin + (icon ? kIconSize + kMargin : 0);
+  SIZE largest = LargestClient();
+  int widest = largest.cx - textLeft - kMargin;
+  int buttonHeight = tm.tmHeight + 10;
+  int fixedHeight = 3 * kMargin + buttonHeight;
+  RECT text = MeasureText(hdc, box.text, std::min(kMaxTextWidth, widest));
+  if (fixedHeight + text.bottom > largest.cy) text = MeasureText(hdc, box.text, widest);
   int buttonWidth = 64;
   for (const Button& b : box.buttons) {
     RECT m = MakeRect(0, 0, 0, 0);
@@ -177,16 +204,15 @@ Layout Arrange(const BoxData& box) {
   DrawText(hdc, box.title.c_str(), -1, &caption, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(hdc, old);
   ReleaseDC(0, hdc);
-  bool icon = (box.style & MB_ICONMASK) != 0;
-  int buttonHeight = tm.tmHeight + 10, gap = kMargin;
-  int textLeft = kMargin + (icon ? kIconSize + kMargin : 0);
-  int bodyHeight = std::max<int>(text.bottom, icon ? kIconSize : 0);
+  int gap = kMargin;
+  int bodyHeight = std::min<int>(std::max<int>(text.bottom, icon ? kIconSize : 0), largest.cy - fixedHeight);
+  int textHeight = std::min<int>(text.bottom, bodyHeight);
   int rowWidth = (int)box.buttons.size() * (buttonWidth + gap) - gap;
   Layout l;
-  l.width = std::max({textLeft + text.right + kMargin, rowWidth + 2 * kMargin, caption.right + 40});
+  l.width = std::min<int>(largest.cx, std::max({textLeft + text.right + kMargin, rowWidth + 2 * kMargin, caption.right + 40}));
   l.height = kMargin + bodyHeight + kMargin + buttonHeight + kMargin;
-  int textTop = kMargin + (bodyHeight - text.bottom) / 2;
-  l.text = MakeRect(textLeft, textTop, textLeft + text.right, textTop + text.bottom);
+  int textTop = kMargin + (bodyHeight - textHeight) / 2;
+  l.text = MakeRect(textLeft, textTop, textLeft + text.right, textTop + textHeight);
   l.icon = MakeRect(kMargin, kMargin + (bodyHeight - kIconSize) / 2, kMargin + kIconSize,
                     kMargin + (bodyHeight - kIconSize) / 2 + kIconSize);
   int x = (l.width - rowWidth) / 2, y = kMargin + bodyHeight + kMargin;
@@ -196,15 +222,15 @@ Layout Arrange(const BoxData& box) {
 }
 
 HWND CreateBoxWindow(BoxData& box, const Layout& l) {
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  const DWORD style = kBoxStyle;
   RECT outer = MakeRect(0, 0, l.width, l.height);
   AdjustWindowRectEx(&outer, style, FALSE, WS_EX_DLGMODALFRAME);
   int w = outer.right - outer.left, h = outer.bottom - outer.top;
   auto* d = new DialogData;
   d->proc = MessageBoxProc;
   d->defId = (WORD)box.buttons[box.defaultIndex].id;
-  HWND hwnd = PlatformCreateDialogShell("#32770", style, WS_EX_DLGMODALFRAME, (640 - w) / 2, (480 - h) / 2, w, h,
-                                        box.title.c_str(), box.owner, d);
+  HWND hwnd = PlatformCreateDialogShell("#32770", style, WS_EX_DLGMODALFRAME, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
+                                        (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, box.title.c_str(), box.owner, d);
   if (!hwnd) return 0;
   FindWindowRecord(hwnd)->look3d = PlatformCtl3dActive() || LOWORD(GetVersion()) == 0x5F03;
   box.hwnd = hwnd;
@@ -212,7 +238,8 @@ HWND CreateBoxWindow(BoxData& box, const Layout& l) {
   if (icon)
     CreateWindow("#MessageBoxIcon", "", WS_CHILD | WS_VISIBLE | icon, l.icon.left, l.icon.top, kIconSize, kIconSize,
                  hwnd, kIconId, 0, nullptr);
-  CreateWindow("STATIC", box.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, l.text.left, l.text.top,
+  CreateWindow("STATIC", box.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, l.text.left,
+               l.text.top,
                l.text.right - l.text.left, l.text.bottom - l.text.top, hwnd, kTextId, 0, nullptr);
   for (size_t i = 0; i < box.buttons.size(); ++i) {
     DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ((int)i == box.defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);

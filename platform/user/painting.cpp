@@ -20,10 +20,19 @@ DisplayBackend* Display() {
   DisplayBackend* current = ActiveDisplay();
   if (current && DisplayGeneration() != seen) {
     seen = DisplayGeneration();
+    SyncAllHostWindows();
     InvalidateClient(DesktopHandle(), nullptr, true);
     InvalidateScreenArea(ScreenRect());
   }
   return current;
+}
+
+// Whether some window may have something to paint: a modal loop or the
+// abort polling asks for WM_PAINT thousands of times a second, and only
+// after an invalidation is the window tree worth walking.
+static bool& PaintPending() {
+  static bool pending = true;
+  return pending;
 }
 
 static RECT ClientSize(const Window& w) {
@@ -39,6 +48,7 @@ void InvalidateClient(HWND hwnd, const RECT* clientRect, bool erase) {
   if (RectEmpty(r)) return;
   w->update = w->hasUpdate ? Union(w->update, r) : r;
   w->hasUpdate = true;
+  PaintPending() = true;
   w->erase = w->erase || erase;
   if (w->style & WS_CLIPCHILDREN) return;
   for (HWND child : w->children) {
@@ -52,8 +62,10 @@ void InvalidateClient(HWND hwnd, const RECT* clientRect, bool erase) {
     int dy = childClient.top - childWindow.top + c->rect.top;
     RECT local = Offset(overlap, -dx, -dy);
     RECT childSize = ClientSize(*c);
-    if (local.left < 0 || local.top < 0 || local.right > childSize.right || local.bottom > childSize.bottom)
+    if (local.left < 0 || local.top < 0 || local.right > childSize.right || local.bottom > childSize.bottom) {
       c->frameDirty = true;
+      PaintPending() = true;
+    }
     InvalidateClient(child, &local, erase);
   }
 }
@@ -66,6 +78,9 @@ void InvalidateVacated(const Window& w, const RECT& screen) {
       RECT local = Offset(screen, -client.left, -client.top);
       InvalidateClient(w.parent, &local, true);
     }
+  } else if (HasOwnPixels(w.handle)) {
+    // Nothing of the others was under it: only the desktop shows the place.
+    InvalidateClient(DesktopHandle(), &screen, true);
   } else {
     InvalidateScreenArea(screen);
   }
@@ -74,7 +89,10 @@ void InvalidateVacated(const Window& w, const RECT& screen) {
 void InvalidateFrame(HWND hwnd) {
   if (Window* w = FindWindowRecord(hwnd)) {
     RECT in = NonClientInsets(*w);
-    if (in.left || in.top || in.right || in.bottom) w->frameDirty = true;
+    if (in.left || in.top || in.right || in.bottom) {
+      w->frameDirty = true;
+      PaintPending() = true;
+    }
   }
 }
 
@@ -97,6 +115,8 @@ void InvalidateScreenArea(const RECT& screen) {
 void RepaintAbove(HWND hwnd, const RECT& screen) {
   if (RectEmpty(screen)) return;
   HWND top = TopLevelOf(hwnd);
+  // Drawing on a window's own pixels covers no other window.
+  if (HasOwnPixels(top)) return;
   for (HWND above : TopLevelWindows()) {
     if (above == top) break;
     InvalidateTopLevelPart(above, screen);
@@ -115,11 +135,12 @@ static HWND FirstInvalidIn(HWND hwnd, HWND filter) {
 
 // Bottom to top, parents before their children, so later paints cover earlier ones.
 HWND NextWindowToPaint(HWND filter) {
-  if (!Display()) return 0;
+  if (!Display() || !PaintPending()) return 0;
   if (HWND found = FirstInvalidIn(DesktopHandle(), filter)) return found;
   auto tops = TopLevelWindows();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
     if (HWND found = FirstInvalidIn(*it, filter)) return found;
+  if (filter == 0) PaintPending() = false;
   return 0;
 }
 
@@ -184,7 +205,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   w->hasUpdate = false;
   w->erase = false;
   w->update = MakeRect(0, 0, 0, 0);
-  HDC hdc = GdiCreateWindowDC(client.left, client.top, clip);
+  HDC hdc = GdiCreateWindowDC(client.left, client.top, clip, TopLevelOf(hwnd));
   *paint = PAINTSTRUCT{};
   paint->hdc = hdc;
   paint->rcPaint = RectEmpty(clip) ? MakeRect(0, 0, 0, 0) : Offset(clip, -client.left, -client.top);
@@ -205,17 +226,17 @@ HDC GetDC(HWND hwnd) {
   if (!w) return 0;
   RECT client = ClientScreenRect(*w);
   RECT clip = IsVisibleChain(hwnd) ? VisibleClientScreenRect(*w) : MakeRect(0, 0, 0, 0);
-  return GdiCreateWindowDC(client.left, client.top, clip);
+  return GdiCreateWindowDC(client.left, client.top, clip, TopLevelOf(hwnd));
 }
 
 HDC GetWindowDC(HWND hwnd) {
   Window* w = FindWindowRecord(hwnd);
   if (!w) return 0;
   RECT whole = WindowScreenRect(*w);
-  RECT clip = Intersect(whole, ScreenRect());
+  RECT clip = Intersect(whole, DrawableScreenRect(TopLevelOf(hwnd)));
   if (Window* p = FindWindowRecord(w->parent)) clip = Intersect(clip, VisibleClientScreenRect(*p));
   if (!IsVisibleChain(hwnd)) clip = MakeRect(0, 0, 0, 0);
-  return GdiCreateWindowDC(whole.left, whole.top, clip);
+  return GdiCreateWindowDC(whole.left, whole.top, clip, TopLevelOf(hwnd));
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc) {

@@ -1,5 +1,7 @@
 // The system menu of a captioned window (Move, Close) and moving a window by
-// dragging its caption. Both run a small tracking loop of their own.
+// dragging its caption or by the keyboard after Move. Both run a small
+// tracking loop of their own. As in Windows, the point that moves the window
+// stays on the desktop, so the caption can always be reached again.
 #include <algorithm>
 
 #include "platform/gdi.h"
@@ -22,7 +24,7 @@ struct MenuItem {
   bool enabled;
 };
 
-const MenuItem kItems[] = {{"&Move", SC_MOVE, false}, {"&Close\tAlt+F4", SC_CLOSE, true}};
+const MenuItem kItems[] = {{"&Move", SC_MOVE, true}, {"&Close\tAlt+F4", SC_CLOSE, true}};
 constexpr int kItemCount = 2;
 constexpr int kItemHeight = 18;
 constexpr int kMenuWidth = 140;
@@ -140,6 +142,7 @@ WPARAM TrackMenu(HWND owner, HWND menu) {
         }
         if (msg.wParam == VK_RETURN && kItems[state->highlighted].enabled) chosen = kItems[state->highlighted].command, done = true;
         if (msg.wParam == 'C') chosen = SC_CLOSE, done = true;
+        if (msg.wParam == 'M') chosen = SC_MOVE, done = true;
         break;
       case WM_CHAR:
       case WM_SYSCHAR:
@@ -155,22 +158,68 @@ WPARAM TrackMenu(HWND owner, HWND menu) {
   return chosen;
 }
 
-void DragCaption(HWND hwnd, POINT start) {
+constexpr int kKeyboardStep = 8;
+
+POINT Confined(POINT point, const RECT& area) {
+  return POINT{(int16_t)std::max<int>(area.left, std::min<int>(area.right - 1, point.x)),
+               (int16_t)std::max<int>(area.top, std::min<int>(area.bottom - 1, point.y))};
+}
+
+RECT DesktopAreaNow() {
+  DisplayBackend* display = Display();
+  return display ? display->DesktopArea() : ScreenRect();
+}
+
+// Where the pointer is: the display's own word when it has one, since the
+// window moving under it makes the points of its events lag behind.
+POINT PointerOr(POINT fromMessage) {
+  DisplayBackend* display = Display();
+  int16_t x = 0, y = 0;
+  if (display && display->PointerNow(&x, &y)) return POINT{x, y};
+  return fromMessage;
+}
+
+struct MoveTrack {
+  HWND hwnd;
   RECT original;
-  GetWindowRect(hwnd, &original);
+  POINT grab;
+  RECT area;
+  void To(POINT point) const {
+    point = Confined(point, area);
+    SetWindowPos(hwnd, 0, (int16_t)(original.left + point.x - grab.x), (int16_t)(original.top + point.y - grab.y), 0,
+                 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void Back() const {
+    SetWindowPos(hwnd, 0, original.left, original.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+};
+
+// The mouse moves the window until its button comes up; the keyboard's
+// arrows move it by steps until Enter, or a click; Escape puts it back.
+void TrackMove(HWND hwnd, POINT grab, bool byKeyboard) {
+  MoveTrack track{hwnd, RECT{}, byKeyboard ? grab : PointerOr(grab), DesktopAreaNow()};
+  GetWindowRect(hwnd, &track.original);
+  POINT at = track.grab;
   SetCapture(hwnd);
   for (;;) {
     MSG msg;
     if (!NextTrackingMessage(&msg)) break;
-    if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
-      int dx = msg.pt.x - start.x, dy = msg.pt.y - start.y;
-      SetWindowPos(hwnd, 0, (int16_t)(original.left + dx), (int16_t)(original.top + dy), 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      if (msg.message == WM_LBUTTONUP) break;
-    } else if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-      SetWindowPos(hwnd, 0, original.left, original.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    UINT m = msg.message;
+    if (!byKeyboard && (m == WM_MOUSEMOVE || m == WM_LBUTTONUP)) {
+      at = Confined(PointerOr(msg.pt), track.area);
+      track.To(at);
+      if (m == WM_LBUTTONUP) break;
+    } else if (m == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+      track.Back();
       break;
-    } else if (msg.message != WM_KEYUP && msg.message != WM_CHAR && msg.message != WM_LBUTTONDOWN) {
+    } else if (byKeyboard && (m == WM_LBUTTONDOWN || (m == WM_KEYDOWN && msg.wParam == VK_RETURN))) {
+      break;
+    } else if (byKeyboard && m == WM_KEYDOWN && msg.wParam >= VK_LEFT && msg.wParam <= VK_DOWN) {
+      int dx = msg.wParam == VK_LEFT ? -1 : msg.wParam == VK_RIGHT ? 1 : 0;
+      int dy = msg.wParam == VK_UP ? -1 : msg.wParam == VK_DOWN ? 1 : 0;
+      at = Confined(POINT{(int16_t)(at.x + dx * kKeyboardStep), (int16_t)(at.y + dy * kKeyboardStep)}, track.area);
+      track.To(at);
+    } else if (m != WM_KEYUP && m != WM_CHAR && m != WM_LBUTTONDOWN && m != WM_KEYDOWN && m != WM_SYSKEYUP) {
       DispatchMessage(&msg);
     }
   }
@@ -201,7 +250,16 @@ void TrackSystemMenu(HWND hwnd) {
 void TrackCaptionDrag(HWND hwnd, LPARAM screenPoint) {
   HWND top = TopLevelOf(hwnd);
   if (!top) return;
-  DragCaption(top, POINT{(int16_t)LOWORD(screenPoint), (int16_t)HIWORD(screenPoint)});
+  TrackMove(top, POINT{(int16_t)LOWORD(screenPoint), (int16_t)HIWORD(screenPoint)}, false);
+}
+
+// The keyboard move starts from the middle of the caption.
+void TrackKeyboardMove(HWND hwnd) {
+  Window* w = FindWindowRecord(TopLevelOf(hwnd));
+  if (!w || !HasCaption(*w)) return;
+  RECT caption = CaptionScreenRect(*w);
+  TrackMove(w->handle, POINT{(int16_t)((caption.left + caption.right) / 2), (int16_t)((caption.top + caption.bottom) / 2)},
+            true);
 }
 
 }  // namespace user

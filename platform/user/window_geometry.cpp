@@ -56,6 +56,12 @@ static HWND DeepestChildAt(HWND hwnd, int16_t x, int16_t y) {
   }
 }
 
+namespace user {
+
+HWND WindowAtPoint(HWND top, int16_t x, int16_t y) { return DeepestChildAt(top, x, y); }
+
+}  // namespace user
+
 HWND WindowFromPoint(POINT point) {
   for (HWND top : TopLevelWindows()) {
     Window* w = FindWindowRecord(top);
@@ -116,6 +122,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int16_t x, int16_t y, int16_t wid
     }
   }
   bool topLevel = !w->parent;
+  if (topLevel) SyncHostWindow(hwnd);
   if (wasVisible && !isVisible) OnWindowHidden(hwnd);
   if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKELONG(r.left, r.top));
   if (sized && IsWindow(hwnd)) {

@@ -87,6 +87,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     return 0;
   }
   if (!FindWindowRecord(hwnd)) return 0;
+  SyncHostWindow(hwnd);
   RECT client;
   GetClientRect(hwnd, &client);
   SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELONG(client.right, client.bottom));
@@ -124,6 +125,7 @@ BOOL DestroyWindow(HWND hwnd) {
     auto& list = parent->children;
     list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
   }
+  ForgetHostWindow(hwnd);
   ForgetWindowRecord(hwnd);
   return TRUE;
 }

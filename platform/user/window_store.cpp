@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/kernel.h"
+#include "platform/user/internal.h"
 #include "platform/user/rects.h"
 
 namespace user {
@@ -127,7 +128,7 @@ RECT ClientScreenRect(const Window& w) {
 }
 
 RECT VisibleClientScreenRect(const Window& w) {
-  RECT r = Intersect(ClientScreenRect(w), ScreenRect());
+  RECT r = Intersect(ClientScreenRect(w), DrawableScreenRect(TopLevelOf(w.handle)));
   for (Window* p = FindWindowRecord(w.parent); p; p = FindWindowRecord(p->parent))
     r = Intersect(r, ClientScreenRect(*p));
   return r;

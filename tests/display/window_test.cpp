@@ -1,8 +1,13 @@
-// The SDL2 window backend on a private Xvfb server: the window shows the
-// framebuffer scaled, and SDL input comes back as InputEvents.
+// The SDL2 window backend on a private Xvfb server: each top-level window is
+// a host window of its own showing its own pixels, scaled by a whole factor,
+// and SDL input comes back as InputEvents in screen coordinates.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -10,6 +15,7 @@
 #include "platform/display/window.h"
 #include "platform/host_text.h"
 #include "tests/display/xvfb_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -33,15 +39,6 @@ class EnvironmentGuard {
   bool had_;
   std::string value_;
 };
-
-// The title of the one SDL window this process has open.
-std::string WindowTitle() {
-  for (Uint32 id = 1; id < 64; ++id) {
-    SDL_Window* window = SDL_GetWindowFromID(id);
-    if (window != nullptr) return SDL_GetWindowTitle(window);
-  }
-  return "(no window)";
-}
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -68,53 +65,244 @@ class WindowTest : public ::testing::Test {
   XvfbServer server_;
 };
 
-TEST_F(WindowTest, WindowShowsTheFramebufferScaled) {
+// A top-level window's state as USER gives it.
+TopLevelState Shown(RECT rect, const char* title, uint32_t owner = 0) {
+  TopLevelState state;
+  state.rect = rect;
+  state.visible = true;
+  state.ansiTitle = title;
+  state.owner = owner;
+  return state;
+}
+
+SDL_Window* HostOf(uint32_t topLevel) { return SDL_GetWindowFromID(WindowDisplayHostId(topLevel)); }
+
+// Fills a top-level window's own pixels with a pattern of its screen coordinates.
+void Paint(uint32_t topLevel, uint32_t salt) {
+  Framebuffer* pixels = ActiveDisplay()->TopLevelPixels(topLevel);
+  ASSERT_NE(pixels, nullptr);
+  for (int y = 0; y < pixels->height; ++y)
+    for (int x = 0; x < pixels->width; ++x)
+      pixels->pixels[y * pixels->width + x] = (static_cast<uint32_t>(pixels->left + x) * 977 + (pixels->top + y) * 131 + salt) & 0xFFFFFF;
+  ActiveDisplay()->PresentTopLevel(topLevel, RECT{static_cast<int16_t>(pixels->left), static_cast<int16_t>(pixels->top),
+                                                  static_cast<int16_t>(pixels->left + pixels->width),
+                                                  static_cast<int16_t>(pixels->top + pixels->height)});
+}
+
+// The host window shows the window's pixels, each as a scale x scale block.
+size_t WrongPixels(uint32_t topLevel, int scale) {
+  Framebuffer* pixels = ActiveDisplay()->TopLevelPixels(topLevel);
+  std::vector<uint32_t> shown;
+  int width = 0, height = 0;
+  if (!WindowDisplayReadPixels(topLevel, &shown, &width, &height)) return ~size_t{0};
+  if (width != pixels->width * scale || height != pixels->height * scale) return ~size_t{0};
+  size_t wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) wrong += shown[y * width + x] != pixels->pixels[(y / scale) * pixels->width + x / scale];
+  return wrong;
+}
+
+// The left button pressed at a point of a top-level window's host window.
+void PushLeftButtonDown(uint32_t topLevel, int hostX, int hostY, Uint8 clicks) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = WindowDisplayHostId(topLevel);
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = SDL_PRESSED;
+  e.button.clicks = clicks;
+  e.button.x = hostX;
+  e.button.y = hostY;
+  SDL_PushEvent(&e);
+}
+
+// Lets a due refresh happen; the input meanwhile is dropped.
+void Settle() {
+  InputEvent event;
+  for (int round = 0; round < 3; ++round) {
+    SDL_Delay(20);
+    while (ActiveDisplay()->NextInput(&event)) {
+    }
+  }
+}
+
+TEST_F(WindowTest, EachTopLevelWindowIsAHostWindowOfItsOwnAtItsPlace) {
   ASSERT_TRUE(WindowDisplayAvailable());
-  SetDisplayTitle("Packly Self-Extractor");
   ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
   DisplayBackend* display = ActiveDisplay();
   EXPECT_FALSE(display->IsHeadless());
-  EXPECT_EQ(WindowDisplayScale(), 2) << "1280 x 960 fits 1920 x 1200, 1920 x 1440 does not";
-  Framebuffer& screen = display->Screen();
-  for (int y = 0; y < screen.height; ++y)
-    for (int x = 0; x < screen.width; ++x)
-      screen.pixels[y * screen.width + x] = x < 320 ? 0xC00000 : (y < 240 ? 0x0000A0 : 0x00FF00);
-  display->Present(RECT{0, 0, 640, 480});
-  // A later change shows only once it is presented.
-  screen.pixels[0] = 0xFFFFFF;
-  screen.pixels[479 * 640 + 639] = 0xFFFFFF;
-  display->Present(RECT{630, 470, 640, 480});
+  EXPECT_EQ(WindowDisplayScale(), 1) << "Xvfb's screen has no DPI of its own: 96 is taken";
+  const uint32_t dialog = 0x101, box = 0x102;
+  display->UpdateTopLevel(dialog, Shown(RECT{147, 122, 493, 358}, "Packly Self-Extractor [Caf\xE9.exe]"));
+  display->UpdateTopLevel(box, Shown(RECT{200, 200, 440, 280}, "Packly Self-Extractor", dialog));
+  ASSERT_NE(HostOf(dialog), nullptr);
+  ASSERT_NE(HostOf(box), nullptr);
+  EXPECT_NE(HostOf(dialog), HostOf(box));
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(HostOf(dialog))), "Packly Self-Extractor [Caf\xC3\xA9.exe]") << "UTF-8";
+  // The 640 x 480 screen lies centred on the 1920 x 1200 desktop.
+  // Columns: window, host x, y, width, height.
+  struct Place {
+    uint32_t window;
+    int x, y, width, height;
+  };
+  for (const Place& p : {Place{dialog, 640 + 147, 360 + 122, 346, 236}, Place{box, 640 + 200, 360 + 200, 240, 80}}) {
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(HostOf(p.window), &x, &y);
+    SDL_GetWindowSize(HostOf(p.window), &width, &height);
+    EXPECT_EQ(x, p.x) << p.window;
+    EXPECT_EQ(y, p.y) << p.window;
+    EXPECT_EQ(width, p.width) << p.window;
+    EXPECT_EQ(height, p.height) << p.window;
+  }
+  Paint(dialog, 1);
+  Paint(box, 2);
+  Settle();
+  EXPECT_EQ(WrongPixels(dialog, 1), 0u) << "the dialog's own pixels, the box's place included";
+  EXPECT_EQ(WrongPixels(box, 1), 0u);
 
+  display->UpdateTopLevel(dialog, Shown(RECT{10, 20, 356, 256}, "Setup"));
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(HostOf(dialog), &x, &y);
+  EXPECT_EQ(x, 650);
+  EXPECT_EQ(y, 380);
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(HostOf(dialog))), "Setup");
+  display->ForgetTopLevel(box);
+  EXPECT_EQ(WindowDisplayHostId(box), 0u);
+  EXPECT_EQ(display->TopLevelPixels(box), nullptr);
+}
+
+TEST_F(WindowTest, AWholeFactorScalesTheWindowsAndInputComesBackThroughIt) {
+  ScopedEnv scale("PACKLY_SFX_SCALE", "2");
+  ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
+  ASSERT_EQ(WindowDisplayScale(), 2) << "1280 x 960 fits 1920 x 1200";
+  const uint32_t dialog = 0x201;
+  ActiveDisplay()->UpdateTopLevel(dialog, Shown(RECT{100, 50, 400, 250}, "Scaled"));
+  int width = 0, height = 0, x = 0, y = 0;
+  SDL_GetWindowSize(HostOf(dialog), &width, &height);
+  SDL_GetWindowPosition(HostOf(dialog), &x, &y);
+  EXPECT_EQ(width, 600);
+  EXPECT_EQ(height, 400);
+  EXPECT_EQ(x, (1920 - 1280) / 2 + 200);
+  EXPECT_EQ(y, (1200 - 960) / 2 + 100);
+  Paint(dialog, 3);
+  Settle();
+  EXPECT_EQ(WrongPixels(dialog, 2), 0u);
+  RECT area = ActiveDisplay()->DesktopArea();
+  EXPECT_TRUE(area.left == -160 && area.top == -60 && area.right == 800 && area.bottom == 540)
+      << "the desktop in screen coordinates: " << area.left << "," << area.top << "," << area.right << ","
+      << area.bottom;
+  Drain();
+
+  // Columns: host x, y in the window; the screen point.
+  struct Click {
+    int hostX, hostY;
+    int16_t x, y;
+  };
+  for (const Click& c : {Click{0, 0, 100, 50}, Click{401, 203, 300, 151}, Click{599, 399, 399, 249}}) {
+    PushLeftButtonDown(dialog, c.hostX, c.hostY, 1);
+    std::vector<InputEvent> events;
+    for (InputEvent event : Drain())
+      if (event.kind == InputKind::ButtonDown) events.push_back(event);
+    ASSERT_EQ(events.size(), 1u) << c.hostX;
+    EXPECT_EQ(events[0].x, c.x) << c.hostX;
+    EXPECT_EQ(events[0].y, c.y) << c.hostY;
+    EXPECT_EQ(events[0].window, dialog);
+  }
+}
+
+// A desktop that resizes a host window (a tiling one) gets the window's
+// pixels centred in it, and clicks still land where they are seen.
+TEST_F(WindowTest, AHostWindowMadeLargerShowsTheWindowCentredAndMapsClicksThere) {
+  ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
+  const uint32_t dialog = 0x301;
+  ActiveDisplay()->UpdateTopLevel(dialog, Shown(RECT{0, 0, 100, 60}, "Resized"));
+  SDL_SetWindowSize(HostOf(dialog), 300, 260);
+  Paint(dialog, 4);
+  Settle();
+  Drain();
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = WindowDisplayHostId(dialog);
+  e.motion.x = 100 + 10;
+  e.motion.y = 100 + 5;
+  SDL_PushEvent(&e);
+  std::vector<InputEvent> moves;
+  for (InputEvent event : Drain())
+    if (event.kind == InputKind::MouseMove) moves.push_back(event);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].x, 10);
+  EXPECT_EQ(moves[0].y, 5);
   std::vector<uint32_t> shown;
   int width = 0, height = 0;
-  ASSERT_TRUE(WindowDisplayReadPixels(&shown, &width, &height));
-  ASSERT_EQ(width, 1280);
-  ASSERT_EQ(height, 960);
-  // Each framebuffer pixel covers a 2 x 2 block of the window.
-  size_t wrong = 0;
-  for (int y = 0; y < height; y += 7)
-    for (int x = 0; x < width; x += 7)
-      if (y / 2 > 0 || x / 2 > 0) wrong += (shown[y * width + x] & 0xFFFFFF) != screen.pixels[(y / 2) * 640 + x / 2];
-  EXPECT_EQ(wrong, 0u);
-  EXPECT_EQ(shown[0] & 0xFFFFFF, 0xC00000u) << "not presented";
-  EXPECT_EQ(shown[959 * 1280 + 1279] & 0xFFFFFF, 0xFFFFFFu);
-  EXPECT_EQ(WindowTitle(), "Packly Self-Extractor");
-  SetDisplayTitle("Caf\xE9");
-  EXPECT_EQ(WindowTitle(), "Caf\xC3\xA9") << "ANSI title shown in UTF-8";
+  ASSERT_TRUE(WindowDisplayReadPixels(dialog, &shown, &width, &height));
+  ASSERT_EQ(width, 300);
+  Framebuffer* pixels = ActiveDisplay()->TopLevelPixels(dialog);
+  EXPECT_EQ(shown[(100 + 5) * 300 + 100 + 10], pixels->pixels[5 * 100 + 10]);
+  EXPECT_EQ(shown[0], 0u) << "outside the window's pixels";
+}
+
+// However often a window draws, the desktop is updated at most once per
+// refresh period, and what was drawn last is what it shows.
+TEST_F(WindowTest, DrawingIsShownAtMostOncePerRefresh) {
+  ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
+  const uint32_t meter = 0x401;
+  ActiveDisplay()->UpdateTopLevel(meter, Shown(RECT{0, 0, 200, 20}, "Meter"));
+  Settle();
+  unsigned before = WindowDisplayRefreshCount();
+  Uint32 start = SDL_GetTicks();
+  for (int i = 0; i < 2000; ++i) {
+    Framebuffer* pixels = ActiveDisplay()->TopLevelPixels(meter);
+    pixels->pixels[i % 200] = static_cast<uint32_t>(i);
+    ActiveDisplay()->PresentTopLevel(meter, RECT{static_cast<int16_t>(i % 200), 0, static_cast<int16_t>(i % 200 + 1), 1});
+  }
+  Uint32 elapsed = SDL_GetTicks() - start;
+  unsigned during = WindowDisplayRefreshCount() - before;
+  EXPECT_LE(during, elapsed / 16 + 1) << "2,000 changes in " << elapsed << " ms";
+  Settle();
+  EXPECT_EQ(WrongPixels(meter, 1), 0u) << "the last changes are shown once the refresh is due";
+}
+
+TEST_F(WindowTest, TheDesktopsMovingActivatingAndClosingComeBackAsInput) {
+  ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
+  const uint32_t dialog = 0x501;
+  ActiveDisplay()->UpdateTopLevel(dialog, Shown(RECT{100, 100, 300, 200}, "Moved"));
+  Settle();
+  Drain();
+  Uint32 host = WindowDisplayHostId(dialog);
+  for (Uint8 kind : {SDL_WINDOWEVENT_MOVED, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_CLOSE}) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = host;
+    e.window.event = kind;
+    e.window.data1 = 640 + 30;
+    e.window.data2 = 360 + 40;
+    SDL_PushEvent(&e);
+  }
+  // The server may add an activation of its own; the three come in order.
+  std::vector<InputEvent> events;
+  for (InputEvent event : Drain())
+    if (event.kind != InputKind::MouseMove && (event.kind != InputKind::Activated || events.size() == 1))
+      events.push_back(event);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].kind, InputKind::Moved);
+  EXPECT_EQ(events[0].x, 30);
+  EXPECT_EQ(events[0].y, 40);
+  EXPECT_EQ(events[1].kind, InputKind::Activated);
+  EXPECT_EQ(events[2].kind, InputKind::Close);
+  for (const InputEvent& event : events) EXPECT_EQ(event.window, dialog);
+  Framebuffer* pixels = ActiveDisplay()->TopLevelPixels(dialog);
+  EXPECT_EQ(pixels->left, 30) << "the window's pixels moved along";
 }
 
 TEST_F(WindowTest, SdlInputBecomesInputEventsInScreenPixels) {
   ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
+  const uint32_t dialog = 0x601;
+  ActiveDisplay()->UpdateTopLevel(dialog, Shown(RECT{100, 50, 400, 250}, "Input"));
   Drain();
+  PushLeftButtonDown(dialog, 201, 103, 2);
   SDL_Event e;
-  SDL_zero(e);
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.state = SDL_PRESSED;
-  e.button.clicks = 2;
-  e.button.x = 401;
-  e.button.y = 203;
-  SDL_PushEvent(&e);
   SDL_zero(e);
   e.type = SDL_KEYDOWN;
   e.key.keysym.sym = SDLK_RETURN;
@@ -136,12 +324,12 @@ TEST_F(WindowTest, SdlInputBecomesInputEventsInScreenPixels) {
 
   std::vector<InputEvent> events;
   for (InputEvent event : Drain()) {
-    if (event.kind != InputKind::MouseMove) events.push_back(event);
+    if (event.kind != InputKind::MouseMove && event.kind != InputKind::Activated) events.push_back(event);
   }
   ASSERT_EQ(events.size(), 7u);
   EXPECT_EQ(events[0].kind, InputKind::ButtonDown);
-  EXPECT_EQ(events[0].x, 200);
-  EXPECT_EQ(events[0].y, 101);
+  EXPECT_EQ(events[0].x, 301);
+  EXPECT_EQ(events[0].y, 153);
   EXPECT_EQ(events[0].button, INPUT_BUTTON_LEFT);
   EXPECT_TRUE(events[0].doubleClick);
   EXPECT_EQ(events[1].kind, InputKind::KeyDown);
@@ -155,6 +343,7 @@ TEST_F(WindowTest, SdlInputBecomesInputEventsInScreenPixels) {
   EXPECT_EQ(events[5].kind, InputKind::Text);
   EXPECT_EQ(events[5].ansiChar, '\xE9');
   EXPECT_EQ(events[6].kind, InputKind::Close);
+  EXPECT_EQ(events[6].window, 0u) << "a quit names no window";
 }
 
 TEST_F(WindowTest, ClipboardCarriesAnsiTextAsUtf8) {
@@ -236,6 +425,38 @@ TEST(WindowWithoutDesktop, NotAvailable) {
   setenv("DISPLAY", ":251", 1);
   EXPECT_FALSE(WindowDisplayAvailable()) << "no server behind the display named";
   EXPECT_FALSE(OpenDisplay("window"));
+}
+
+// Asking for a desktop that is not there leaves no line of the host's
+// libraries on standard error, where the console run that follows writes.
+TEST(WindowWithoutDesktop, AskingWritesNothing) {
+  // Columns: DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR (nullptr: unset).
+  struct Case {
+    const char* x11;
+    const char* wayland;
+    const char* runtime;
+  };
+  const Case cases[] = {{":251", nullptr, nullptr}, {":251", "wayland-9", nullptr}, {nullptr, "wayland-9", nullptr},
+                        {nullptr, "wayland-9", "/nonexistent"}, {":251", "/nonexistent/wayland-9", nullptr}};
+  for (const Case& c : cases) {
+    ScopedEnv x11("DISPLAY", c.x11), wayland("WAYLAND_DISPLAY", c.wayland), runtime("XDG_RUNTIME_DIR", c.runtime);
+    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    char path[] = "/tmp/packly-stderr-XXXXXX";
+    int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    fflush(stderr);
+    int saved = dup(2);
+    dup2(file, 2);
+    bool available = WindowDisplayAvailable();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    off_t written = lseek(file, 0, SEEK_END);
+    close(file);
+    unlink(path);
+    EXPECT_FALSE(available) << (c.x11 ? c.x11 : "-") << " " << (c.wayland ? c.wayland : "-");
+    EXPECT_EQ(written, 0) << (c.x11 ? c.x11 : "-") << " " << (c.wayland ? c.wayland : "-");
+  }
 }
 
 }  // namespace

@@ -43,6 +43,43 @@ TEST_P(DrawTextTest, CalcRectWrapsAtWordsToTheWidth) {
   EXPECT_EQ(Changed().right, 0) << "DT_CALCRECT draws nothing";
 }
 
+// A word wider than the line: whole on a line of its own (as Windows 3.1), or
+// with DT_EDITCONTROL broken inside itself, after its last separator where
+// that keeps most of the line.
+TEST_P(DrawTextTest, EditControlBreaksAWordWiderThanTheLine) {
+  // Columns: the text; the width, as the width of a text; the lines with DT_EDITCONTROL, each drawn.
+  struct Case {
+    const char* text;
+    const char* width;
+    std::vector<std::string> lines;
+  };
+  // Digits are as wide as each other in every face used.
+  const Case cases[] = {
+      {"123456789012", "12345", {"12345", "67890", "12"}},
+      {"\\1234\\5678\\9012", "\\1234\\5678\\9", {"\\1234\\5678\\", "9012"}},
+      {"1\\23456789012", "1\\23456", {"1\\23456", "789012"}},
+      {"12 345678 90", "1234", {"12", "3456", "78", "90"}},
+  };
+  for (const Case& c : cases) {
+    int limit = Width(c.width);
+    RECT plain{0, 0, static_cast<int16_t>(limit), 0};
+    DrawText(hdc_, c.text, -1, &plain, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_GT(plain.right, limit) << c.text << ": whole words only";
+    RECT broken{0, 0, static_cast<int16_t>(limit), 0};
+    int height = DrawText(hdc_, c.text, -1, &broken, DT_WORDBREAK | DT_EDITCONTROL | DT_CALCRECT);
+    EXPECT_LE(broken.right, limit) << c.text;
+    EXPECT_EQ(height, static_cast<int>(c.lines.size()) * lineHeight_) << c.text;
+    std::vector<GdiTextRun> runs;
+    GdiRecordTextRuns(&runs);
+    RECT area{0, 0, static_cast<int16_t>(limit), 200};
+    DrawText(hdc_, c.text, -1, &area, DT_WORDBREAK | DT_EDITCONTROL);
+    GdiRecordTextRuns(nullptr);
+    std::vector<std::string> drawn;
+    for (const GdiTextRun& run : runs) drawn.push_back(run.text);
+    EXPECT_EQ(drawn, c.lines) << c.text;
+  }
+}
+
 TEST_P(DrawTextTest, NewlinesStartLinesAndSingleLineIgnoresThem) {
   RECT r{0, 0, 300, 0};
   EXPECT_EQ(DrawText(hdc_, "one\r\ntwo\nthree", -1, &r, DT_CALCRECT), 3 * lineHeight_);

@@ -48,7 +48,7 @@ TEST_P(MeterSplitTest, EachPartHoldsOnlyItsTwoColoursAndTheText) {
 
   const RECT filledOnScreen{kLeft, kTop, static_cast<int16_t>(kLeft + c.filled), kTop + kHeight};
   const RECT restOnScreen{static_cast<int16_t>(kLeft + c.filled), kTop, kLeft + kWidth, kTop + kHeight};
-  EXPECT_EQ(Count(filledOnScreen, [&](uint32_t p) { return p == highlight || p == highlightText; }),
+  EXPECT_EQ(Count(filledOnScreen, [&](uint32_t p) { return TextOver(p, highlight, highlightText); }),
             Area(filledOnScreen));
   EXPECT_EQ(CountOf(restOnScreen, kBackdrop), Area(restOnScreen)) << "the first call drew outside its rectangle";
 
@@ -57,7 +57,7 @@ TEST_P(MeterSplitTest, EachPartHoldsOnlyItsTwoColoursAndTheText) {
   SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHT));
   ASSERT_TRUE(ExtTextOut(hdc, kWidth / 2, y, ETO_OPAQUE | ETO_CLIPPED, &rest, kText, sizeof kText - 1, nullptr));
 
-  EXPECT_EQ(Count(restOnScreen, [&](uint32_t p) { return p == highlight || p == highlightText; }),
+  EXPECT_EQ(Count(restOnScreen, [&](uint32_t p) { return TextOver(p, highlightText, highlight); }),
             Area(restOnScreen));
   EXPECT_GT(CountOf(filledOnScreen, highlightText), 0) << "text over the filled part";
   EXPECT_GT(CountOf(restOnScreen, highlight), 0) << "text over the rest";

@@ -18,6 +18,23 @@ inline uint32_t Pixel(COLORREF color) {
   return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
+// A pixel of text in `text` over `under`: one of the two, or one of the steps
+// of the palette's greys between them (a quarter, a half), as host faces
+// are smoothed.
+inline uint32_t Blend(uint32_t from, uint32_t to, int coverage) {
+  uint32_t mixed = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    int a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
+    mixed |= static_cast<uint32_t>(a + (b - a) * coverage / 255) << shift;
+  }
+  return mixed;
+}
+inline bool TextOver(uint32_t p, uint32_t under, uint32_t text) {
+  for (int coverage : {0, 63, 127, 255})
+    if (p == Blend(under, text, coverage)) return true;
+  return false;
+}
+
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {

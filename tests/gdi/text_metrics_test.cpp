@@ -1,6 +1,8 @@
 // Text measuring and placement: extents, metrics, alignment and background mode.
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "tests/gdi/screen_fixture.h"
 
 namespace {
@@ -49,9 +51,33 @@ TEST_P(FontChoiceTest, OpaqueTextFillsItsCellWithTheBackground) {
   DWORD extent = GetTextExtent(hdc, "Opaque", 6);
   RECT cell{40, 30, static_cast<int16_t>(40 + LOWORD(extent)), static_cast<int16_t>(30 + HIWORD(extent))};
   EXPECT_TRUE(RectIs(Changed(), cell));
-  EXPECT_EQ(Count(cell, [](uint32_t p) { return p == 0x0000FF || p == 0xFFFFFF; }), Area(cell));
+  EXPECT_EQ(Count(cell, [](uint32_t p) { return TextOver(p, 0x0000FF, 0xFFFFFF); }), Area(cell));
   EXPECT_GT(CountOf(cell, 0xFFFFFF), 0);
   GdiReleaseDC(hdc);
+}
+
+// Black on white, host text is smoothed in the palette's own greys and no
+// others, at the meter's 8 pixels and the dialog's 11.
+TEST_F(ScreenTest, HostTextIsSmoothedInThePalettesGreys) {
+  for (int16_t height : {-8, -11}) {
+    HDC hdc = ScreenDc();
+    HFONT font = MakeFont(height, "Helv");
+    SelectObject(hdc, font);
+    SetBkColor(hdc, RGB(255, 255, 255));
+    SetTextColor(hdc, RGB(0, 0, 0));
+    TextOut(hdc, 10, 10, "Unzipping xyzzy.zip", 19);
+    DWORD extent = GetTextExtent(hdc, "Unzipping xyzzy.zip", 19);
+    RECT cell{10, 10, static_cast<int16_t>(10 + LOWORD(extent)), static_cast<int16_t>(10 + HIWORD(extent))};
+    auto grey = [](uint32_t p, int level) { return p == static_cast<uint32_t>(level * 0x010101); };
+    EXPECT_EQ(Count(cell, [&](uint32_t p) { return grey(p, 255) || grey(p, 192) || grey(p, 128) || grey(p, 0); }),
+              Area(cell))
+        << height;
+    EXPECT_GT(Count(cell, [&](uint32_t p) { return grey(p, 192) || grey(p, 128); }), 0) << height << ": not smoothed";
+    EXPECT_GT(CountOf(cell, 0), 0) << height;
+    SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+    GdiReleaseDC(hdc);
+  }
 }
 
 TEST_P(FontChoiceTest, TransparentTextLeavesTheBackground) {
@@ -114,34 +140,84 @@ TEST_F(ScreenTest, UpdateCpMovesTheCurrentPosition) {
   GdiReleaseDC(hdc);
 }
 
-// face, weight: every Windows face the program names resolves to a host file,
-// and the sans-serif ones to the host's sans-serif face.
+// Every Windows face the program names resolves to a host file: the screen
+// faces of Windows 3.x to their stand-in, an empty name to the host's
+// sans-serif face.
+enum class StandIn { ScreenFace, SansSerif, Other };
+
 struct FaceCase {
   const char* face;
-  bool sansSerif;
+  StandIn standIn;
 };
 
 class FaceResolutionTest : public ScreenTest, public ::testing::WithParamInterface<FaceCase> {};
 
 TEST_P(FaceResolutionTest, ResolvesToAHostFile) {
   HFONT font = MakeFont(-11, GetParam().face);
-  HFONT reference = MakeFont(-11, "sans-serif");
+  HFONT screenFace = MakeFont(-11, "Liberation Sans");
+  HFONT sansSerif = MakeFont(-11, "sans-serif");
   std::string file = GdiFontFile(font);
   ASSERT_FALSE(file.empty());
   struct stat info;
   EXPECT_EQ(stat(file.c_str(), &info), 0) << file;
-  if (GetParam().sansSerif) {
-    EXPECT_EQ(file, GdiFontFile(reference));
+  if (GetParam().standIn == StandIn::ScreenFace) {
+    EXPECT_EQ(file, GdiFontFile(screenFace));
   }
-  DeleteObject(font);
-  DeleteObject(reference);
+  if (GetParam().standIn == StandIn::SansSerif) {
+    EXPECT_EQ(file, GdiFontFile(sansSerif));
+  }
+  for (HFONT made : {font, screenFace, sansSerif}) DeleteObject(made);
 }
 
-// face, sansSerif
+// face, what stands in for it
 INSTANTIATE_TEST_SUITE_P(Faces, FaceResolutionTest,
-                         ::testing::Values(FaceCase{"MS Sans Serif", true}, FaceCase{"Helv", true},
-                                           FaceCase{"helv", true}, FaceCase{"System", true}, FaceCase{"", true},
-                                           FaceCase{"Courier", false}, FaceCase{"No Such Face Anywhere", false}));
+                         ::testing::Values(FaceCase{"MS Sans Serif", StandIn::ScreenFace},
+                                           FaceCase{"Helv", StandIn::ScreenFace}, FaceCase{"helv", StandIn::ScreenFace},
+                                           FaceCase{"System", StandIn::ScreenFace}, FaceCase{"", StandIn::SansSerif},
+                                           FaceCase{"Courier", StandIn::Other},
+                                           FaceCase{"No Such Face Anywhere", StandIn::Other}));
+
+// The stand-in's letters are as wide as the original face's at the height
+// asked for, so that texts fill the controls made for them: the average of
+// the 52 letters (what dialog units come from) within a tenth of the
+// original's. The originals at 96 dpi: MS Sans Serif of 8 points averages 6
+// pixels a letter (dialogs of it are 6 x 13 units), the System font 8 (8 x
+// 16); the meter's 6-point Helv is MS Sans Serif made smaller.
+TEST_F(ScreenTest, ScreenFacesAreAsWideAsTheOriginalsAtTheAskedHeight) {
+  HFONT standIn = MakeFont(-11, "Liberation Sans");
+  if (GdiFontFile(standIn).find("LiberationSans") == std::string::npos) {
+    DeleteObject(standIn);
+    GTEST_SKIP() << "Liberation Sans is not installed (scripts/install-deps.sh installs it)";
+  }
+  DeleteObject(standIn);
+  // Columns: face, lfHeight, weight, the original's 52-letter average in pixels.
+  struct WidthCase {
+    const char* face;
+    int16_t height;
+    int16_t weight;
+    double original;
+  };
+  const WidthCase cases[] = {
+      {"MS Sans Serif", -11, FW_NORMAL, 6.0},
+      {"System", 16, FW_BOLD, 8.0},
+      {"Helv", -8, FW_NORMAL, 6.0 * 8 / 11},
+  };
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  for (const WidthCase& c : cases) {
+    LOGFONT lf{};
+    lf.lfHeight = c.height;
+    lf.lfWeight = c.weight;
+    std::strcpy(lf.lfFaceName, c.face);
+    HFONT font = CreateFontIndirect(&lf);
+    HDC hdc = ScreenDc();
+    SelectObject(hdc, font);
+    double average = LOWORD(GetTextExtent(hdc, letters, 52)) / 52.0;
+    SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+    GdiReleaseDC(hdc);
+    DeleteObject(font);
+    EXPECT_NEAR(average, c.original, c.original / 10) << c.face << " " << c.height;
+  }
+}
 
 // lfHeight, the cell (tmHeight) or character height (tmHeight minus internal
 // leading) it must give.

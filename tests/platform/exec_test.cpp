@@ -71,6 +71,33 @@ TEST_F(Exec, DosPathArgumentOfAnExistingFileArrivesAsHostPath) {
   EXPECT_EQ(dir.Join("archive.exe") + "\n\\no\\such\\file\nout4.txt\n", AwaitFile(dir.Join("out4.txt")));
 }
 
+// A desktop id as the program (as GetProfileString gives the desktop's ZIP
+// application) runs the entry's command: a wrapper with its arguments stays
+// the program, and the files take the place of its field codes.
+TEST_F(Exec, ADesktopIdRunsItsEntrysCommand) {
+  mkdir(dir.Join("data").c_str(), 0755);
+  mkdir(dir.Join("data/applications").c_str(), 0755);
+  ScopedEnv dataHome("XDG_DATA_HOME", dir.Join("data").c_str());
+  ScopedEnv dataDirs("XDG_DATA_DIRS", dir.Join("none").c_str());
+  std::string out = dir.Join("desktop.txt");
+  WriteScript(dir.Join("zipper"),
+              "{ printf 'X=%s\\n' \"$X\"; printf '%s\\n' \"$@\"; } > \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out +
+                  "\"\n: > \"" + out + ".done\"\n",
+              0755);
+  WriteFile(dir.Join("data/applications/org.example.Zipper.desktop"),
+                "[Desktop Entry]\nType=Application\nName=Zipper\nExec=env X=1 \"" + dir.Join("zipper") +
+                    "\" --open %U --end\n");
+  mkdir(dir.Join("My Files").c_str(), 0755);
+  WriteFile(dir.Join("My Files/setup.exe"), "MZ");
+  std::string dosArchive = dir.Join("My Files/setup.exe");
+  for (char& c : dosArchive) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_GT(WinExec(("org.example.Zipper.desktop \"" + dosArchive + "\"").c_str(), SW_SHOW), 31u);
+  EXPECT_EQ("X=1\n--open\n" + dir.Join("My Files/setup.exe") + "\n--end\n", AwaitFile(out));
+  EXPECT_EQ(WinExec("org.example.Absent.desktop x", SW_SHOW), 2u) << "no such entry, no such program";
+}
+
 struct FailureCase {
   const char* commandLine;
   UINT result;  // WinExec's error code

@@ -75,21 +75,20 @@ TEST_F(Profile, KeyListOfASection) {
   EXPECT_EQ(0, std::memcmp("load\0run\0\0", buffer, 10));
 }
 
+// The desktop's application for ZIP files answers as its desktop id, which
+// WinExec starts as the desktop would: the first listed entry that exists and
+// whose Exec line can be read.
 TEST_F(Profile, ZipAssociationFromTheDesktop) {
   WriteWinIni("[extensions]\ntxt=notepad.exe ^.txt\n");
   WriteFile(dir.Join("config/mimeapps.list"),
-                "[Added Associations]\napplication/zip=other.desktop;\n"
-                "[Default Applications]\napplication/zip=absent.desktop;myzip.desktop;\n");
+            "[Added Associations]\napplication/zip=other.desktop;\n"
+                "[Default Applications]\napplication/zip=absent.desktop;broken.desktop;myzip.desktop;\n");
+  WriteFile(dir.Join("data/applications/broken.desktop"), "[Desktop Entry]\nExec=\"/opt/unclosed %f\n");
   WriteFile(dir.Join("data/applications/myzip.desktop"),
-                "[Desktop Entry]\nName=My Zip\nExec=/opt/my zip/bin/myzip %f\nType=Application\n");
+                "[Desktop Entry]\nName=My Zip\nExec=env X=1 \"/opt/my zip/bin/myzip\" %f\nType=Application\n");
   char buffer[262];
   GetProfileString("extensions", "zip", "", buffer, sizeof buffer);
-  EXPECT_STREQ("/opt/my ^.zip", buffer);
-
-  WriteFile(dir.Join("data/applications/myzip.desktop"),
-                "[Desktop Entry]\nExec=\"/opt/my zip/bin/myzip\" %f\n");
-  GetProfileString("extensions", "zip", "", buffer, sizeof buffer);
-  EXPECT_STREQ("/opt/my zip/bin/myzip ^.zip", buffer);
+  EXPECT_STREQ("myzip.desktop ^.zip", buffer);
 }
 
 TEST_F(Profile, ZipAssociationFromSystemListsAndItsAbsence) {
@@ -101,13 +100,13 @@ TEST_F(Profile, ZipAssociationFromSystemListsAndItsAbsence) {
   WriteFile(dir.Join("sysconfig/mimeapps.list"), "[Default Applications]\napplication/zip=ark.desktop\n");
   WriteFile(dir.Join("sysdata/applications/ark.desktop"), "[Desktop Entry]\nExec=ark --batch %U\n");
   GetProfileString("extensions", "zip", "none", buffer, sizeof buffer);
-  EXPECT_STREQ("ark ^.zip", buffer);
+  EXPECT_STREQ("ark.desktop ^.zip", buffer);
 
   // The user's own choice comes first.
   WriteFile(dir.Join("config/mimeapps.list"), "[Default Applications]\napplication/zip=mine.desktop\n");
   WriteFile(dir.Join("data/applications/mine.desktop"), "[Desktop Entry]\nExec=mine\n");
   GetProfileString("extensions", "zip", "none", buffer, sizeof buffer);
-  EXPECT_STREQ("mine ^.zip", buffer);
+  EXPECT_STREQ("mine.desktop ^.zip", buffer);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/headless.h"
+#include "platform/gdi.h"
 #include "user_fixture.h"
 
 namespace {
@@ -137,6 +138,15 @@ TEST_F(ControlsTest, EditingKeysAndLimits) {
        "abcabc", 6, 6},
       {"abc", 0, {{VK_END, 0, nullptr}, {VK_LEFT, 0, nullptr}, {0, 0, "X"}}, "abXc", 3, 3},
       {"abc", 2, {{VK_END, 0, nullptr}, {0, 0, "d"}}, "abc", 3, 3},
+      // Ctrl+arrows go by words, which blanks separate.
+      {"one two  three", 0, {{VK_END, 0, nullptr}, {VK_LEFT, VK_CONTROL, nullptr}, {0, 0, "X"}}, "one two  Xthree", 10, 10},
+      {"one two  three", 0, {{VK_END, 0, nullptr}, {VK_LEFT, VK_CONTROL, nullptr}, {VK_LEFT, VK_CONTROL, nullptr},
+                             {0, 0, "X"}}, "one Xtwo  three", 5, 5},
+      {"one two  three", 0, {{VK_HOME, 0, nullptr}, {VK_RIGHT, VK_CONTROL, nullptr}, {VK_RIGHT, VK_CONTROL, nullptr},
+                             {0, 0, "X"}}, "one two  Xthree", 10, 10},
+      {"\\tmp\\a b", 0, {{VK_HOME, 0, nullptr}, {VK_RIGHT, VK_CONTROL, nullptr}, {VK_RIGHT, VK_CONTROL, nullptr},
+                        {VK_RIGHT, VK_CONTROL, nullptr}, {0, 0, "!"}}, "\\tmp\\a b!", 9, 9},
+      {"ab", 0, {{VK_HOME, 0, nullptr}, {VK_LEFT, VK_CONTROL, nullptr}, {0, 0, "<"}}, "<ab", 1, 1},
   };
   for (const EditCase& c : cases) {
     commands.clear();
@@ -164,6 +174,51 @@ TEST_F(ControlsTest, EditingKeysAndLimits) {
     EXPECT_EQ(LOWORD(selection), c.selStart) << c.expected;
     EXPECT_EQ(HIWORD(selection), c.selEnd) << c.expected;
     EXPECT_EQ(changes > 0, std::string(c.expected) != c.initial) << c.expected;
+  }
+}
+
+// A double click selects the word under the pointer, or the blanks there.
+TEST_F(ControlsTest, DoubleClickSelectsAWord) {
+  // Columns: the text; the character clicked; the selection expected.
+  struct WordCase {
+    const char* text;
+    size_t clicked;
+    WORD start, end;
+  };
+  const WordCase cases[] = {
+      {"unzip to \\tmp\\out now", 11, 9, 17},
+      {"unzip to \\tmp\\out now", 1, 0, 5},
+      {"a   b", 2, 1, 4},
+      {"last", 3, 0, 4},
+  };
+  for (const WordCase& c : cases) {
+    DWORD selection = 0;
+    Run({[&] {
+           HWND edit = GetDlgItem(dialogHandle, 10);
+           SetWindowText(edit, c.text);
+           HDC hdc = GetDC(edit);
+           SelectObject(hdc, (HFONT)SendMessage(edit, WM_GETFONT, 0, 0));
+           int x = LOWORD(GetTextExtent(hdc, c.text, (int)c.clicked)) + 2;
+           ReleaseDC(edit, hdc);
+           POINT at{(int16_t)(x + 1), 5};
+           ClientToScreen(edit, &at);
+           // A double click as the desktop gives it: the second press says so.
+           const std::pair<InputKind, bool> presses[] = {{InputKind::MouseMove, false}, {InputKind::ButtonDown, false},
+                                                         {InputKind::ButtonUp, false},  {InputKind::ButtonDown, true},
+                                                         {InputKind::ButtonUp, false}};
+           for (const auto& press : presses) {
+             InputEvent ev{};
+             ev.button = INPUT_BUTTON_LEFT;
+             ev.kind = press.first;
+             ev.doubleClick = press.second;
+             ev.x = at.x;
+             ev.y = at.y;
+             InjectDisplayInput(ev);
+           }
+         },
+         [&] { selection = (DWORD)SendDlgItemMessage(dialogHandle, 10, EM_GETSEL, 0, 0); }});
+    EXPECT_EQ(LOWORD(selection), c.start) << c.text << " at " << c.clicked;
+    EXPECT_EQ(HIWORD(selection), c.end) << c.text << " at " << c.clicked;
   }
 }
 

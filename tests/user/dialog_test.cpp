@@ -315,3 +315,67 @@ TEST_F(DialogTest, LookFollowsTheControlLibraryAndTheVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+InputEvent Pointer(InputKind kind, int x, int y) {
+  InputEvent ev{};
+  ev.kind = kind;
+  ev.x = (int16_t)x;
+  ev.y = (int16_t)y;
+  ev.button = INPUT_BUTTON_LEFT;
+  return ev;
+}
+
+// Columns: what the user does (given the window's rectangle before), where
+// the window's top-left corner ends (given the same).
+struct MoveCase {
+  const char* label;
+  std::function<void(const RECT&)> act;
+  std::function<POINT(const RECT&)> ends;
+};
+
+// As in Windows, the point that moves the window stays on the screen: the
+// caption can always be reached again. Move in the system menu moves by keys.
+TEST_F(DialogTest, MovingKeepsTheGrabbedPointOnTheScreen) {
+  auto drag = [](int dx, int dy, bool escape) {
+    return [=](const RECT& r) {
+      int x = r.left + 60, y = r.top + 10;
+      InjectDisplayInput(Pointer(InputKind::MouseMove, x, y));
+      InjectDisplayInput(Pointer(InputKind::ButtonDown, x, y));
+      InjectDisplayInput(Pointer(InputKind::MouseMove, x + dx, y + dy));
+      if (escape) InjectKeyPress(VK_ESCAPE);
+      InjectDisplayInput(Pointer(InputKind::ButtonUp, x + dx, y + dy));
+    };
+  };
+  auto keys = [](WORD key, int times) {
+    return [=](const RECT&) {
+      DriverPressKeyWith(VK_MENU, VK_SPACE);
+      DriverPressKey('M');
+      for (int i = 0; i < times; ++i) DriverPressKey(key);
+      DriverPressKey(VK_RETURN);
+    };
+  };
+  const MoveCase cases[] = {
+      {"drag within the screen", drag(-30, 20, false), [](const RECT& r) { return POINT{(int16_t)(r.left - 30), (int16_t)(r.top + 20)}; }},
+      {"drag past the top left", drag(-2000, -2000, false), [](const RECT&) { return POINT{-60, -10}; }},
+      {"drag past the bottom right", drag(2000, 2000, false),
+       [](const RECT&) { return POINT{639 - 60, 479 - 10}; }},
+      {"drag given up with Escape", drag(100, 100, true), [](const RECT& r) { return POINT{r.left, r.top}; }},
+      {"Move, Down twice", keys(VK_DOWN, 2), [](const RECT& r) { return POINT{r.left, (int16_t)(r.top + 16)}; }},
+      {"Move, Left past the edge", keys(VK_LEFT, 200),
+       [](const RECT& r) { return POINT{(int16_t)(-(r.right - r.left) / 2), r.top}; }},
+  };
+  for (const MoveCase& c : cases) {
+    logState = DialogLog();
+    RECT before{}, after{};
+    Run({[&] { GetWindowRect(logState.dialog, &before); c.act(before); },
+         [&] { GetWindowRect(logState.dialog, &after); }});
+    POINT expected = c.ends(before);
+    EXPECT_EQ(after.left, expected.x) << c.label;
+    EXPECT_EQ(after.top, expected.y) << c.label;
+    EXPECT_EQ(after.right - after.left, before.right - before.left) << c.label;
+  }
+}
+
+}  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/display/headless.h"
 #include "platform/gdi.h"
 #include "user_fixture.h"
@@ -120,6 +123,73 @@ TEST_F(MessageBoxTest, BoxIsCentredAndWrapsLongText) {
   EXPECT_LE(std::abs((r.top + r.bottom) / 2 - 240), 1);
   EXPECT_LT(r.right - r.left, 640);
   EXPECT_GT(r.bottom - r.top, 80);
+}
+
+std::string WithoutBlanks(const std::string& text) {
+  std::string kept;
+  for (char c : text)
+    if (c != ' ' && c != '\n') kept.push_back(c);
+  return kept;
+}
+
+std::string Repeated(const std::string& part, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+// Columns: what the text is; the text; the title; the style.
+struct FitCase {
+  const char* label;
+  std::string text;
+  std::string title;
+  UINT style;
+};
+
+// A box never reaches past the screen, and every character of its text is
+// drawn inside the text's own rectangle: lines break at blanks, and a word
+// longer than a line (a path, an address) breaks inside itself.
+TEST_F(MessageBoxTest, LongTextStaysOnTheScreenAndIsDrawnWhole) {
+  std::string path137 = "\\home\\ann\\" + Repeated("long-folder-name\\", 6) + "setup-files-of-the-yr.dat";
+  ASSERT_EQ(path137.size(), 137u);
+  const FitCase cases[] = {
+      {"overwrite question, 137-character path", path137 + " already exists.  Overwrite file?", "Packly Self-Extractor",
+       MB_YESNOCANCEL},
+      {"260 characters without a blank", "C:" + Repeated("x", 258), "Packly Self-Extractor", MB_OK | MB_ICONHAND},
+      {"a long address inside a sentence", "See " + Repeated("a", 50) + "/" + Repeated("b", 300) + " for more.",
+       "Packly Self-Extractor", MB_OK},
+      {"many words and lines", Repeated("Files will be unzipped here.\n", 8) + Repeated("word ", 70),
+       "Packly Self-Extractor", MB_OKCANCEL},
+      {"a title longer than the screen", "Short.", Repeated("Title ", 80), MB_OK},
+  };
+  for (const FitCase& c : cases) {
+    RECT box{}, textRect{};
+    std::vector<GdiTextRun> runs;
+    SetModalIdleHook(Script({[&] {
+      MessageBoxInfo info;
+      ASSERT_TRUE(CurrentMessageBox(&info));
+      GetWindowRect(info.hwnd, &box);
+      GetWindowRect(GetDlgItem(info.hwnd, 0xFFFF), &textRect);
+      GdiRecordTextRuns(&runs);
+      InvalidateRect(info.hwnd, nullptr, TRUE);
+      UpdateWindow(info.hwnd);
+      GdiRecordTextRuns(nullptr);
+    }}));
+    MessageBox(owner, c.text.c_str(), c.title.c_str(), c.style);
+    SetModalIdleHook(nullptr);
+    EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= 640 && box.bottom <= 480)
+        << c.label << ": " << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+    std::string drawn;
+    for (const GdiTextRun& run : runs) {
+      bool inText = run.cells.top >= textRect.top && run.cells.top < textRect.bottom &&
+                    run.cells.left >= textRect.left && run.cells.left < textRect.right;
+      if (!inText) continue;
+      drawn += run.text;
+      EXPECT_LE(run.cells.right, textRect.right) << c.label << ": cut on the right: " << run.text;
+      EXPECT_LE(run.cells.bottom, textRect.bottom) << c.label << ": cut at the bottom: " << run.text;
+    }
+    EXPECT_EQ(WithoutBlanks(drawn), WithoutBlanks(c.text)) << c.label;
+  }
 }
 
 TEST_F(MessageBoxTest, OtherWindowsKeepTheirTimersAndPaint) {

@@ -132,8 +132,9 @@ void DialogTest::TearDown() {
   running = nullptr;
 }
 
-void DialogTest::UseArchive(const std::string& zipBytes, uint32_t totalSize) {
-  archivePath = dir.Join("setup.exe");
+void DialogTest::UseArchive(const std::string& zipBytes, uint32_t totalSize, const std::string& folder) {
+  if (!folder.empty()) mkdir(dir.Join(folder).c_str(), 0755);
+  archivePath = dir.Join(folder.empty() ? "setup.exe" : folder + "/setup.exe");
   WriteFile(archivePath, zipBytes);
   lstrcpyn(engine.modulePath, archivePath.c_str(), PATH_BUFFER_SIZE);
   engine.selfFile = _lopen(archivePath.c_str(), OF_READ);

@@ -52,8 +52,8 @@ class DialogTest : public ::testing::Test {
   void TearDown() override;
 
   // Writes the archive as the program's own file, setup.exe in the test's
-  // folder, and opens it as the engine's input.
-  void UseArchive(const std::string& zipBytes, uint32_t totalSize = 0);
+  // folder (or in a folder below it), and opens it as the engine's input.
+  void UseArchive(const std::string& zipBytes, uint32_t totalSize = 0, const std::string& folder = "");
   void SetTargetFolder(const std::string& folder);  // as the settings block would
   // DialogBoxIndirect with the template of message 33 and MainDialogProc.
   int RunDialog();

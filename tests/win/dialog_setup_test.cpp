@@ -5,6 +5,7 @@
 #include "container/container.h"
 #include "platform/ctl3d.h"
 #include "platform/display.h"
+#include "platform/gdi.h"
 #include "tests/support/zip_writer.h"
 #include "tests/win/dialog_driver.h"
 
@@ -208,5 +209,51 @@ INSTANTIATE_TEST_SUITE_P(Versions, ThreeDLibrary,
                          ::testing::Values(Ctl3dCase{"3.10", true, true}, Ctl3dCase{"3.10", false, false},
                                            Ctl3dCase{"3.95", true, false}, Ctl3dCase{"3.95", false, false},
                                            Ctl3dCase{"3.0", true, true}));
+
+// The dialog's texts as they are drawn in the host's face: every line of the
+// introduction inside its control, the whole text, an '&' of the program's
+// name shown as it is.
+TEST_F(DialogOpening, TheIntroductionIsDrawnWholeInsideItsControl) {
+  GdiForceBuiltinFont(false);
+  // Columns: the program's name; the introduction expected.
+  struct IntroCase {
+    const char* name;
+    const char* intro;
+  };
+  const IntroCase cases[] = {
+      {"setup.exe", "To unzip all files in setup.exe to the specified folder press the Unzip button."},
+      {"Tom&Jerry.exe", "To unzip all files in Tom&Jerry.exe to the specified folder press the Unzip button."},
+      {"packly-demo-setup.exe", "To unzip all files in packly-demo-setup.exe to the specified folder press the Unzip button."},
+  };
+  for (const IntroCase& c : cases) {
+    lstrcpyn(engine.modulePath, dir.Join(c.name).c_str(), PATH_BUFFER_SIZE);
+    std::vector<GdiTextRun> runs;
+    RECT intro{};
+    int focusAfterAltJ = 0;
+    dialogSteps = {[&](HWND d) {
+                     GetWindowRect(GetDlgItem(d, IDC_INTRO), &intro);
+                     GdiRecordTextRuns(&runs);
+                     InvalidateRect(d, nullptr, TRUE);
+                     UpdateWindow(d);
+                     GdiRecordTextRuns(nullptr);
+                     DriverPressKeyWith(VK_MENU, 'J');
+                   },
+                   [&](HWND) { focusAfterAltJ = GetDlgCtrlID(GetFocus()); }};
+    RunDialog();
+    std::string drawn;
+    for (const GdiTextRun& run : runs) {
+      if (run.cells.top < intro.top || run.cells.top >= intro.bottom || run.cells.left < intro.left ||
+          run.cells.left >= intro.right)
+        continue;
+      drawn += run.text + " ";
+      EXPECT_LE(run.cells.bottom, intro.bottom) << c.name << ": a line cut off: " << run.text;
+      EXPECT_LE(run.cells.right, intro.right) << c.name << ": cut on the right: " << run.text;
+    }
+    if (!drawn.empty()) drawn.pop_back();
+    EXPECT_EQ(drawn, c.intro) << c.name;
+    EXPECT_EQ(focusAfterAltJ, IDC_FOLDER) << c.name << ": the name's '&' made a mnemonic";
+  }
+  GdiForceBuiltinFont(true);
+}
 
 }  // namespace

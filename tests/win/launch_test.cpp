@@ -111,4 +111,57 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Error running command C:\\NOWHERE\\PACKLY.EXE {archive}"}),
     [](const ::testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.label); });
 
+// Columns: the folder below the test's that holds the program ("" the
+// test's own); the WIN.INI association for zip, or nullptr for the
+// desktop's; the desktop's Exec line for ZIP files, or nullptr for none; the
+// lines the started program records: X, then each argument ({archive}: the
+// program's path, whole).
+struct HandOverCase {
+  const char* label;
+  const char* folder;
+  const char* association;
+  const char* desktopExec;
+  const char* recorded;
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.label; }
+
+class HandOver : public Buttons, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HandOver, TheArchiveReachesTheProgramWhole) {
+  const HandOverCase& c = GetParam();
+  std::string tool = dir.Join("tool");
+  std::string record = dir.Join("args.txt");
+  WriteScript(tool, "{ printf 'X=%s\\n' \"$X\"; printf '%s\\n' \"$@\"; } > \"" + record + ".tmp\"; mv \"" + record +
+                        ".tmp\" \"" + record + "\"");
+  UseArchive(ZipWriter().Finish(), 0, c.folder);
+  auto expand = [&](std::string text) {
+    for (auto [name, value] : {std::pair<std::string, std::string>{"{tool}", tool}, {"{archive}", archivePath}})
+      for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+    return text;
+  };
+  if (c.association) WriteFile(dir.Join("win/WIN.INI"), "[Extensions]\nZIP=" + expand(c.association) + "\n");
+  if (c.desktopExec) {
+    mkdir(dir.Join("xdg/applications").c_str(), 0755);
+    WriteFile(dir.Join("xdg/mimeapps.list"), "[Default Applications]\napplication/zip=org.example.Zipper.desktop\n");
+    WriteFile(dir.Join("xdg/applications/org.example.Zipper.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Zipper\nExec=" + expand(c.desktopExec) + "\n");
+  }
+  ClickLater(IDC_RUN_UTILITY);
+  RunDialog();
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+  EXPECT_EQ(WaitForFileContent(record), expand(c.recorded));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, HandOver,
+    ::testing::Values(
+        HandOverCase{"BlankInTheFolder", "My Files", "{tool} ^.zip", nullptr, "X=\n{archive}\n"},
+        HandOverCase{"BlankInTheFolderToTheDesktopsProgram", "My Files", nullptr, "{tool} %f", "X=\n{archive}\n"},
+        HandOverCase{"EnvWrappedExec", "", nullptr, "env X=1 {tool} %U", "X=1\n{archive}\n"},
+        HandOverCase{"WrapperWithItsOwnArguments", "My Files", nullptr,
+                     "env X=2 \"{tool}\" run --file-forwarding org.example.Zipper @@u %U @@",
+                     "X=2\nrun\n--file-forwarding\norg.example.Zipper\n@@u\n{archive}\n@@\n"}),
+    [](const ::testing::TestParamInfo<HandOverCase>& info) { return std::string(info.param.label); });
+
 }  // namespace

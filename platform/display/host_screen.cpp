@@ -1,0 +1,29 @@
+#include "platform/display/host_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/display.h"
+
+int ChooseHostScale(float dpi, int usableWidth, int usableHeight, int forced) {
+  int fits = std::max(1, std::min(usableWidth / SCREEN_WIDTH, usableHeight / SCREEN_HEIGHT));
+  int wanted = forced > 0 ? forced : (dpi > 0 ? static_cast<int>(std::lround(dpi / SCREEN_DPI)) : 1);
+  return std::max(1, std::min(wanted, fits));
+}
+
+HostScreen PlaceHostScreen(const RECT& usable, int scale) {
+  HostScreen host;
+  host.scale = scale;
+  host.usable = usable;
+  host.originX = usable.left + ((usable.right - usable.left) - SCREEN_WIDTH * scale) / 2;
+  host.originY = usable.top + ((usable.bottom - usable.top) - SCREEN_HEIGHT * scale) / 2;
+  return host;
+}
+
+int16_t HostToScreen(int host, int origin, int scale) {
+  int offset = host - origin;
+  int screen = offset >= 0 ? offset / scale : -((-offset + scale - 1) / scale);
+  return static_cast<int16_t>(std::max(-32768, std::min(32767, screen)));
+}
+
+int ScreenToHost(int screen, int origin, int scale) { return origin + screen * scale; }

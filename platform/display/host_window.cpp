@@ -1,0 +1,188 @@
+#include "platform/display/host_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/host_text.h"
+
+namespace {
+
+int Width(const RECT& r) { return std::max(0, r.right - r.left); }
+int Height(const RECT& r) { return std::max(0, r.bottom - r.top); }
+
+RECT Cut(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) r = RECT{0, 0, 0, 0};
+  return r;
+}
+
+// The desktop's text is UTF-8; a character that code page 1252 lacks cannot
+// come from the program, so the conversion is exact.
+std::string Utf8Title(const std::string& ansi) { return CodePageToUtf8(ansi, CodePage::Ansi1252); }
+
+}  // namespace
+
+HostWindow::~HostWindow() {
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+bool HostWindow::Create(const TopLevelState& state, const HostScreen& screen) {
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  if (state.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+  int width = std::max(1, Width(state.rect)) * screen.scale;
+  int height = std::max(1, Height(state.rect)) * screen.scale;
+  window_ = SDL_CreateWindow(Utf8Title(state.ansiTitle).c_str(),
+                             ScreenToHost(state.rect.left, screen.originX, screen.scale),
+                             ScreenToHost(state.rect.top, screen.originY, screen.scale), width, height, flags);
+  return window_ != nullptr;
+}
+
+void HostWindow::Resize(const RECT& rect) {
+  store_.assign(static_cast<size_t>(Width(rect)) * Height(rect), 0);
+  pixels_ = Framebuffer{Width(rect), Height(rect), store_.data(), rect.left, rect.top};
+  MarkAll();
+}
+
+bool HostWindow::Apply(const TopLevelState& next, const HostScreen& screen, SDL_Window* owner) {
+  bool first = window_ == nullptr;
+  bool sized = first || Width(next.rect) != Width(state_.rect) || Height(next.rect) != Height(state_.rect);
+  bool moved = first || next.rect.left != state_.rect.left || next.rect.top != state_.rect.top;
+  if (sized) {
+    Resize(next.rect);
+  } else {
+    pixels_.left = next.rect.left;
+    pixels_.top = next.rect.top;
+  }
+  if (first && !Create(next, screen)) return false;
+  if (!first && sized)
+    SDL_SetWindowSize(window_, std::max(1, Width(next.rect)) * screen.scale,
+                      std::max(1, Height(next.rect)) * screen.scale);
+  if (moved) {
+    SDL_Point place{ScreenToHost(next.rect.left, screen.originX, screen.scale),
+                    ScreenToHost(next.rect.top, screen.originY, screen.scale)};
+    asked_.push_back(Asked{place, SDL_GetTicks()});
+    if (asked_.size() > 8) asked_.erase(asked_.begin());
+    if (!first) SDL_SetWindowPosition(window_, place.x, place.y);
+  }
+  if (!first && next.ansiTitle != state_.ansiTitle) SDL_SetWindowTitle(window_, Utf8Title(next.ansiTitle).c_str());
+  if (owner != owner_ && owner != nullptr && !next.popup) SDL_SetWindowModalFor(window_, owner);
+  owner_ = owner;
+  if (next.visible != shown_) {
+    shown_ = next.visible;
+    if (shown_) {
+      SDL_ShowWindow(window_);
+      MarkAll();
+    } else {
+      SDL_HideWindow(window_);
+    }
+  }
+  state_ = next;
+  return true;
+}
+
+POINT HostWindow::MovedTo(int hostX, int hostY, const HostScreen& screen) {
+  POINT at{HostToScreen(hostX, screen.originX, screen.scale), HostToScreen(hostY, screen.originY, screen.scale)};
+  int width = Width(state_.rect), height = Height(state_.rect);
+  state_.rect = RECT{at.x, at.y, static_cast<int16_t>(at.x + width), static_cast<int16_t>(at.y + height)};
+  pixels_.left = at.x;
+  pixels_.top = at.y;
+  return at;
+}
+
+bool HostWindow::OwnMove(int hostX, int hostY) const {
+  Uint32 now = SDL_GetTicks();
+  for (const Asked& asked : asked_)
+    if (asked.place.x == hostX && asked.place.y == hostY && now - asked.ticks < 1000) return true;
+  return false;
+}
+
+void HostWindow::Mark(const RECT& screenRect) {
+  RECT r = Cut(screenRect, state_.rect);
+  if (r.right <= r.left) return;
+  if (!Dirty()) {
+    dirty_ = r;
+    return;
+  }
+  dirty_ = RECT{std::min(dirty_.left, r.left), std::min(dirty_.top, r.top), std::max(dirty_.right, r.right),
+                std::max(dirty_.bottom, r.bottom)};
+}
+
+void HostWindow::MarkAll() {
+  dirty_ = state_.rect;
+  if (Width(dirty_) == 0 || Height(dirty_) == 0) dirty_ = RECT{0, 0, 0, 0};
+  clearMargins_ = true;
+}
+
+POINT HostWindow::ContentOffset(const HostScreen& screen) const {
+  int hostWidth = 0, hostHeight = 0;
+  if (window_ != nullptr) SDL_GetWindowSize(window_, &hostWidth, &hostHeight);
+  int x = (hostWidth - Width(state_.rect) * screen.scale) / 2;
+  int y = (hostHeight - Height(state_.rect) * screen.scale) / 2;
+  return POINT{static_cast<int16_t>(std::max(0, x)), static_cast<int16_t>(std::max(0, y))};
+}
+
+POINT HostWindow::ToScreen(int localX, int localY, const HostScreen& screen) const {
+  POINT offset = ContentOffset(screen);
+  return POINT{static_cast<int16_t>(state_.rect.left + HostToScreen(localX, offset.x, screen.scale)),
+               static_cast<int16_t>(state_.rect.top + HostToScreen(localY, offset.y, screen.scale))};
+}
+
+void HostWindow::CopyOut(SDL_Surface* surface, const RECT& local, const HostScreen& screen, POINT offset) {
+  int s = screen.scale;
+  int width = Width(local) * s, height = Height(local) * s;
+  SDL_Rect target{offset.x + local.left * s, offset.y + local.top * s, width, height};
+  SDL_Rect bounds{0, 0, surface->w, surface->h};
+  SDL_Rect shown;
+  if (!SDL_IntersectRect(&target, &bounds, &shown)) return;
+  scaled_.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < Height(local); ++y) {
+    const uint32_t* from = pixels_.pixels + static_cast<size_t>(local.top + y) * pixels_.width + local.left;
+    uint32_t* row = scaled_.data() + static_cast<size_t>(y) * s * width;
+    for (int x = 0; x < width; ++x) row[x] = from[x / s];
+    for (int copy = 1; copy < s; ++copy) std::memcpy(row + copy * width, row, static_cast<size_t>(width) * 4);
+  }
+  const uint32_t* first = scaled_.data() + static_cast<size_t>(shown.y - target.y) * width + (shown.x - target.x);
+  Uint8* into = static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(shown.y) * surface->pitch +
+                static_cast<size_t>(shown.x) * surface->format->BytesPerPixel;
+  SDL_ConvertPixels(shown.w, shown.h, SDL_PIXELFORMAT_RGB888, first, width * 4, surface->format->format, into,
+                    surface->pitch);
+}
+
+void HostWindow::Present(const HostScreen& screen) {
+  if (!Dirty()) return;
+  RECT dirty = dirty_;
+  bool clear = clearMargins_;
+  dirty_ = RECT{0, 0, 0, 0};
+  clearMargins_ = false;
+  if (!shown_ || window_ == nullptr) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  RECT local{static_cast<int16_t>(dirty.left - pixels_.left), static_cast<int16_t>(dirty.top - pixels_.top),
+             static_cast<int16_t>(dirty.right - pixels_.left), static_cast<int16_t>(dirty.bottom - pixels_.top)};
+  POINT offset = ContentOffset(screen);
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (clear) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  CopyOut(surface, local, screen, offset);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (clear) {
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  SDL_Rect changed{offset.x + local.left * screen.scale, offset.y + local.top * screen.scale,
+                   Width(local) * screen.scale, Height(local) * screen.scale};
+  SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+}
+
+bool HostWindow::ReadBack(std::vector<uint32_t>* pixels, int* width, int* height) {
+  SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
+  if (surface == nullptr) return false;
+  *width = surface->w;
+  *height = surface->h;
+  pixels->assign(static_cast<size_t>(surface->w) * surface->h, 0);
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  int result = SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                                 SDL_PIXELFORMAT_RGB888, pixels->data(), surface->w * 4);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  for (uint32_t& p : *pixels) p &= 0xFFFFFF;
+  return result == 0;
+}
