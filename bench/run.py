@@ -309,16 +309,9 @@ def measure_builder(bench, shape, zip_path):
 
 
 def measure_meter(bench, shape, sfx, reference):
-    forced = tools.meter_can_be_forced(os.path.join(bench.args.bin, "packly-sfx-stub"))
-    if not forced:
-        bench.meter_note = ("the dialog reads no %s, so the meter is shown or hidden through the progress total in "
-                            "the header: the dialog shows it when a run is still in its first third after 500 ms, "
-                            "which a total of 4 GB makes every run and a total of 1 none; the extraction is the "
-                            "same." % tools.METER_SETTING)
-    make = tools.xvfb_tool if forced else tools.xvfb_total_tool
     try:
         with tools.Xvfb(os.path.join(bench.scratch, "xvfb.log")) as server:
-            tool_list = [make(sfx, bench.scratch, server.display, meter) for meter in ("show", "hide")]
+            tool_list = [tools.xvfb_tool(sfx, bench.scratch, server.display, meter) for meter in ("show", "hide")]
             return bench.contest(shape.label + " on Xvfb", tool_list, tree_check(reference))
     except OSError as error:
         bench.meter_note = "The Xvfb rows could not run: %s." % error

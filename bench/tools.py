@@ -5,14 +5,12 @@ import os
 import re
 import select
 import shutil
-import struct
 import subprocess
 import sys
-import zlib
 
-# The environment setting the dialog front end would read to show its meter
-# from the start of a run ("show") or never ("hide"). The bench looks for its
-# name in the stub and runs the meter rows only when it is there.
+# The environment setting the dialog front end reads to show its meter from
+# the start of a run ("show") or never ("hide"), so that the meter's cost can
+# be measured apart from when the half-second tick happens to come.
 METER_SETTING = "PACKLY_SFX_METER"
 
 
@@ -122,40 +120,6 @@ def xvfb_tool(sfx, scratch, display, meter):
     key = "xvfb-" + (meter or "auto")
     label = "ours, dialog on Xvfb, " + {"show": "meter shown", "hide": "meter hidden", None: "meter as it comes"}[meter]
     return Tool(key, label, lambda out: [sfx, "-auto", out], env)
-
-
-def with_progress_total(sfx, total, path):
-    """A copy of the self-extractor whose header holds another progress total,
-    the prefix CRC made anew. The dialog's half-second tick shows the meter
-    when less than a third of that total is done, so 4 GB shows it in any
-    run and 1 never; the extraction is the same."""
-    with open(sfx, "rb") as f:
-        data = bytearray(f.read())
-    at = data.find(b"qjx\x01sfx\x02")
-    zip_start = struct.unpack_from("<I", data, at + 12)[0]
-    struct.pack_into("<I", data, at + 24, total)
-    struct.pack_into("<I", data, at + 8, 0)
-    struct.pack_into("<I", data, at + 8, zlib.crc32(bytes(data[:zip_start])) & 0xFFFFFFFF)
-    with open(path, "wb") as f:
-        f.write(data)
-    os.chmod(path, 0o755)
-    return path
-
-
-def xvfb_total_tool(sfx, scratch, display, meter):
-    """The dialog on the X server with the meter shown or hidden ("show",
-    "hide") by the progress total in its header."""
-    total = 0xFFFFFFFF if meter == "show" else 1
-    tool = xvfb_tool(with_progress_total(sfx, total, os.path.join(scratch, "meter-%s-setup" % meter)), scratch,
-                     display, None)
-    tool.key = "xvfb-" + meter
-    tool.label = "ours, dialog on Xvfb, meter " + ("shown" if meter == "show" else "hidden")
-    return tool
-
-
-def meter_can_be_forced(stub):
-    with open(stub, "rb") as f:
-        return METER_SETTING.encode() in f.read()
 
 
 def builder_tools(bin_dir, zip_path):

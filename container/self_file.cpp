@@ -14,21 +14,25 @@ void OpenSelf(void) {
   engine.selfFile = file;
 }
 
-// The first position where all eight bytes of the magic match, or -1.
-static long FindMagic(const uint8_t* block, uint32_t size, const uint8_t* magic) {
-  if (size < 8) return -1;
+// The first position where all eight bytes of the magic match.
+static bool FindMagic(const uint8_t* block, uint32_t size, const uint8_t* magic, uint32_t* found) {
+  if (size < 8) return false;
   for (uint32_t p = 0; p <= size - 8; p++) {
-    if (block[p] == magic[0] && memcmp(block + p, magic, 8) == 0) return (long)p;
+    if (block[p] == magic[0] && memcmp(block + p, magic, 8) == 0) {
+      *found = p;
+      return true;
+    }
   }
-  return -1;
+  return false;
 }
 
 static bool PrefixMatches(uint8_t* block, uint32_t zip_start, const SfxHeader& record,
                           uint32_t prefix_crc) {
   if (_llseek(engine.selfFile, 0, FILE_BEGIN) != 0 || zip_start == 0) return false;
-  if (_hread(engine.selfFile, block, (long)zip_start) != (long)zip_start) return false;
-  long position = FindMagic(block, zip_start, record.magic);
-  if (position < 0 || (uint32_t)position + SFX_OFFSET_PREFIX_CRC + 4 > zip_start) return false;
+  if (_hread(engine.selfFile, block, zip_start) != zip_start) return false;
+  uint32_t position;
+  if (!FindMagic(block, zip_start, record.magic, &position)) return false;
+  if (zip_start - position < SFX_OFFSET_PREFIX_CRC + 4) return false;  // its CRC field cut off
   memset(block + position + SFX_OFFSET_PREFIX_CRC, 0, 4);
   crcRegister = 0xFFFFFFFFu;
   UpdateCrc(block, zip_start);
@@ -50,7 +54,7 @@ void CheckEndRecord(uint32_t end_record_offset, const char* endRecordText) {
   if (end_record_offset == 0) return;
   static const uint8_t expected[4] = {'P', 'K', 0x05, 0x06};
   uint8_t found[4];
-  if (_llseek(engine.selfFile, (LONG)end_record_offset, FILE_BEGIN) != (LONG)end_record_offset ||
+  if (_llseek(engine.selfFile, end_record_offset, FILE_BEGIN) != end_record_offset ||
       _lread(engine.selfFile, found, 4) != 4 || memcmp(found, expected, 4) != 0) {
     EngineFail(endRecordText);
   }

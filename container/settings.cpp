@@ -33,7 +33,7 @@ static void TakeStrings(const char* decoded, const char* end) {
 }
 
 static bool ReadBlock(uint32_t settings_offset, uint8_t* input, uint32_t length) {
-  return _llseek(engine.selfFile, (LONG)settings_offset, FILE_BEGIN) == (LONG)settings_offset &&
+  return _llseek(engine.selfFile, settings_offset, FILE_BEGIN) == settings_offset &&
          _lread(engine.selfFile, input, (UINT)length) == length;
 }
 

@@ -7,7 +7,8 @@
 //   header_scan.cpp     headerTemplate, FindHeaderRecord
 //   console_output.cpp  ConsoleWrite and its pending line end (EndConsoleLine,
 //                       FlushConsole, ResetConsole), ConsoleFatal,
-//                       WriteMemberLine, PrintProgressDots, progressTotal
+//                       WriteMemberLine, WriteSkippedLine, PrintProgressDots,
+//                       progressTotal
 //   console_hooks.cpp   InstallConsoleHooks (the console forms of the engine's
 //                       steps), outputPath, RunConsoleExtraction
 #ifndef PACKLY_DOS_CONSOLE_H
@@ -16,8 +17,11 @@
 #include <cstdint>
 
 #include "container/sfx_header.h"
+#include "engine/engine.h"
 
 // Console table entries.
+#define DOS_MSG_SKIPPED_TOO_LONG 0
+#define DOS_MSG_SKIPPED_OUTSIDE 1
 #define DOS_MSG_BANNER 2
 #define DOS_MSG_QUESTION 3
 #define DOS_MSG_ANSWERS 4
@@ -32,6 +36,7 @@
 #define DOS_MSG_SEEK_ERROR 13
 #define DOS_MSG_END_RECORD 15
 #define DOS_MSG_ABOUT 16
+#define DOS_MSG_SKIPPED_IN_USE 17
 
 #define CONSOLE_TITLE "Packly Self-Extractor 1.0"
 #define INTERNAL_ERROR_3 "Internal error 3"
@@ -46,6 +51,7 @@ extern int32_t progressTotal;
 int ConsoleMain(int argc, char** argv);
 void FindHeaderRecord(void);
 void InstallConsoleHooks(void);
+// 0 when every member was written, else 1.
 int RunConsoleExtraction(void);
 
 void ConsoleWrite(const char* text);
@@ -54,6 +60,7 @@ void FlushConsole(void);
 void ResetConsole(void);
 [[noreturn]] void ConsoleFatal(const char* text);
 void WriteMemberLine(void);
+void WriteSkippedLine(SkipReason why);
 void PrintProgressDots(uint16_t count);
 
 #endif

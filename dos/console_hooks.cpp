@@ -1,6 +1,6 @@
 // The console forms of the engine's steps: no questions, no abort, the file
-// created from the target path itself, dots for progress, every error the
-// end of the program.
+// created from the target path itself, dots for progress, a line for each
+// member left out, every error the end of the program.
 #include <cstring>
 
 #include "container/container.h"
@@ -20,6 +20,7 @@ static const char* ConsoleText(EngineText which) {
     case TEXT_WRITE_ERROR: return DosMessageText(DOS_MSG_WRITE_ERROR);
     case TEXT_READ_ERROR: return DosMessageText(DOS_MSG_READ_ERROR);
     case TEXT_SEEK_ERROR: return DosMessageText(DOS_MSG_SEEK_ERROR);
+    case TEXT_ARCHIVE_DAMAGED: return DosMessageText(DOS_MSG_END_RECORD);
   }
   return "";
 }
@@ -52,10 +53,14 @@ void InstallConsoleHooks(void) {
   engineHooks.showStatus = WriteMemberLine;
   engineHooks.progressAfterWrite = PrintProgressDots;
   engineHooks.memberDone = EndConsoleLine;
+  engineHooks.memberSkipped = WriteSkippedLine;
 }
 
+// Every error has ended the program before the run returns; what is left to
+// tell is whether a member was left out.
 int RunConsoleExtraction(void) {
+  engine.filesSkipped = 0;
   int code = RunExtraction();
   FlushConsole();
-  return code;
+  return code != 0 || engine.filesSkipped > 0 ? 1 : 0;
 }

@@ -63,6 +63,23 @@ void WriteMemberLine(void) {
   ConsoleWrite(shown);
 }
 
+static int SkippedText(SkipReason why) {
+  switch (why) {
+    case SKIP_NAME_TOO_LONG: return DOS_MSG_SKIPPED_TOO_LONG;
+    case SKIP_OUTSIDE_FOLDER: return DOS_MSG_SKIPPED_OUTSIDE;
+    case SKIP_IN_USE: return DOS_MSG_SKIPPED_IN_USE;
+  }
+  return DOS_MSG_SKIPPED_OUTSIDE;
+}
+
+// A line of its own among the member lines, in the order of the archive.
+void WriteSkippedLine(SkipReason why) {
+  char line[400];
+  wsprintf(line, DosMessageText(SkippedText(why)), engine.memberName);
+  ConsoleWrite(line);
+  EndConsoleLine();
+}
+
 void PrintProgressDots(uint16_t count) {
   progressTotal += count;
   while (progressTotal > PROGRESS_DOT_BYTES) {

@@ -12,7 +12,7 @@
 //   feed.cpp          input feed, staging buffer, window flush, checked writes
 //   inflate.cpp       Inflate: raw Deflate through zlib under the window contract
 //   memory_sink.cpp   DecodeInMemory: a block from memory into memory
-//   report.cpp        EngineFail and the engine's error reports
+//   report.cpp        EngineFail, the engine's error reports, SkipMember
 //   crc32.h, .cpp     BuildCrcTable, UpdateCrc, crcRegister
 //   little_endian.h   reading and writing record fields at their offsets
 //   zip_records.h     the ZIP record layouts, shared with the builder
@@ -66,6 +66,7 @@ struct EngineState {
   char runCommand[RUN_COMMAND_SIZE];
   char* startupText;
   uint32_t zipStart;
+  uint32_t archiveEnd;  // the length of selfFile; set by RunExtraction
 
   // The record being walked.
   LocalHeader localHeader;
@@ -91,6 +92,7 @@ struct EngineState {
 
   // The run.
   uint16_t filesExtracted;  // members written in full; the front end clears it
+  uint16_t filesSkipped;    // members named as not written; the front end clears it
 };
 
 extern EngineState engine;
@@ -103,8 +105,16 @@ enum EngineText {
   TEXT_INVALID_HEADER,
   TEXT_CANT_CREATE_FOLDER, // folder
   TEXT_WRITE_ERROR,        // name
-  TEXT_READ_ERROR,         // the program's own path
+  TEXT_READ_ERROR,         // the program's own path; also a skip past the end
   TEXT_SEEK_ERROR,
+  TEXT_ARCHIVE_DAMAGED,    // "ZIP is damaged or has been changed since it was created"
+};
+
+// Why a member is not written while the rest of the archive still is.
+enum SkipReason {
+  SKIP_NAME_TOO_LONG,   // the name or the target path does not fit, or the host cannot hold it
+  SKIP_OUTSIDE_FOLDER,  // a ".." component, or a name that leaves the current folder
+  SKIP_IN_USE,          // the system has the file loaded
 };
 
 // How a front end plugs into the engine. reportError and text are required;
@@ -124,6 +134,10 @@ struct EngineHooks {
   void (*progressAfterWrite)(uint16_t count);   // a full buffer or a remainder
   bool (*pollForAbort)(void);             // true: the user asked to abort
   void (*memberDone)(void);               // after ExtractMember returns
+  // A member is not written; engine.memberName names it, as the archive has
+  // it or, once the target path is made (the file in use, a name the host
+  // cannot hold), as that path.
+  void (*memberSkipped)(SkipReason why);
 };
 
 extern EngineHooks engineHooks;
@@ -142,8 +156,14 @@ void ReadLocalEntry(void);
 void SkipCentralEntry(void);
 void ReadEndRecord(void);
 void ReadEntryName(uint16_t length, char* buffer);
+// Passes over `count` bytes of the archive; a count that would pass the end
+// of the file is reported as the read behind it would be (TEXT_READ_ERROR).
+void SkipForward(uint32_t count);
 
 bool PrepareTarget(void);
+// Counts and names a member that is not written; returns false, which is
+// what PrepareTarget answers for it.
+bool SkipMember(SkipReason why);
 bool TargetExists(void);  // the target path names an existing file
 bool PrefixTargetFolder(void);
 void CreateFolders(void);

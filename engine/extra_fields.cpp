@@ -21,10 +21,6 @@ static void ReadExtraBytes(void* buffer, UINT count) {
   if (_lread(engine.selfFile, buffer, count) != count) ReportReadError();
 }
 
-static void PassOver(uint16_t count) {
-  if (count > 0) _llseek(engine.selfFile, count, FILE_CURRENT);
-}
-
 // The field is a signed 32-bit count in its first definition; writers that
 // reach past 2038 store it unsigned, which only the DOS date can tell apart.
 static int64_t UtcSeconds(uint32_t stored) {
@@ -68,10 +64,10 @@ void ReadLocalExtraField(uint16_t length) {
     uint16_t size = ReadLe16(header + 2);
     if (size > left) break;
     uint16_t used = ReadExtraRecord(ReadLe16(header), size);
-    PassOver((uint16_t)(size - used));
+    SkipForward((uint16_t)(size - used));
     left = (uint16_t)(left - size);
   }
-  PassOver(left);
+  SkipForward(left);
 }
 
 // Only the execute bits of a regular file are taken; the rest of the file's

@@ -1,5 +1,7 @@
 // Engine errors: the text comes from the front end's table, the details from
-// the engine's state, and the front end shows it and never comes back.
+// the engine's state, and the front end shows it and never comes back. A
+// member that is not written is no error, but it is named too: the run goes
+// on and its result tells.
 #include "engine/engine.h"
 #include "platform/wsprintf.h"
 
@@ -28,3 +30,9 @@ void ReportEngineError(EngineText which) {
 }
 
 void ReportReadError(void) { ReportEngineError(TEXT_READ_ERROR); }
+
+bool SkipMember(SkipReason why) {
+  engine.filesSkipped++;
+  if (engineHooks.memberSkipped) engineHooks.memberSkipped(why);
+  return false;
+}

@@ -30,10 +30,10 @@ static bool LeavesCurrentFolder(const char* name) {
 bool PrefixTargetFolder(void) {
   char* name = engine.memberName;
   HostMemberName(name, (engine.localHeader.flags & ZIP_FLAG_UTF8_NAME) != 0);
-  if (HasParentComponent(name)) return false;
+  if (HasParentComponent(name)) return SkipMember(SKIP_OUTSIDE_FOLDER);
   size_t folderLength = 0;
   if (engine.targetFolder[0] == '\0') {
-    if (LeavesCurrentFolder(name)) return false;
+    if (LeavesCurrentFolder(name)) return SkipMember(SKIP_OUTSIDE_FOLDER);
   } else {
     char path[PATH_BUFFER_SIZE * 2];
     folderLength = strlen(engine.targetFolder);
@@ -42,14 +42,14 @@ bool PrefixTargetFolder(void) {
     const char* rest = IsSeparator(name[0]) ? name + 1 : name;
     size_t restLength = strlen(rest);
     // A target path that does not fit is refused like a name that is too long.
-    if (folderLength + restLength > MEMBER_NAME_MAX) return false;
+    if (folderLength + restLength > MEMBER_NAME_MAX) return SkipMember(SKIP_NAME_TOO_LONG);
     memcpy(path + folderLength, rest, restLength + 1);
     memcpy(name, path, folderLength + restLength + 1);
   }
   for (char* p = name; *p; p++) {
     if (*p == '/') *p = '\\';
   }
-  HostUnzipTarget(name, folderLength);
+  if (!HostUnzipTarget(name, folderLength)) return SkipMember(SKIP_NAME_TOO_LONG);
   return true;
 }
 
@@ -80,7 +80,7 @@ void CreateFolders(void) {
 
 bool PrepareTarget(void) {
   if (!PrefixTargetFolder()) return false;
-  if (engineHooks.checkInUse && engineHooks.checkInUse(engine.memberName)) return false;
+  if (engineHooks.checkInUse && engineHooks.checkInUse(engine.memberName)) return SkipMember(SKIP_IN_USE);
   CreateFolders();
   if (engineHooks.confirmOverwrite && !engineHooks.confirmOverwrite()) return false;
   return true;

@@ -1,6 +1,8 @@
 // The record walker: strictly front to back from zip_start, every record
 // skipped by the lengths it carries, the central directory never used to find
-// members. The archive position is the only cursor and never moves back.
+// members. The archive position is the only cursor and never moves back:
+// positions are unsigned 32-bit, a skip goes forward and never past the end
+// of the file, and each record must lie behind the one before it.
 #include <cstring>
 
 #include "engine/engine.h"
@@ -19,9 +21,22 @@ static void ReadExactly(void* buffer, UINT count) {
 // The rest of the fixed part of a record whose signature has been read.
 static void ReadRecordRest(UINT size) { ReadExactly(record + ZIP_SIGNATURE_SIZE, size - ZIP_SIGNATURE_SIZE); }
 
-static void SkipForward(uint32_t count) {
-  // A skip past the end is not examined here: the next read comes up short.
-  if (count > 0) _llseek(engine.selfFile, (LONG)count, FILE_CURRENT);
+static bool SeekArchive(DWORD position) {
+  return position != (DWORD)HFILE_ERROR && _llseek(engine.selfFile, position, FILE_BEGIN) == position;
+}
+
+// Where the next byte of the archive is read.
+static DWORD ArchivePosition(void) {
+  DWORD here = _llseek(engine.selfFile, 0, FILE_CURRENT);
+  if (here == (DWORD)HFILE_ERROR) ReportReadError();
+  return here;
+}
+
+void SkipForward(uint32_t count) {
+  if (count == 0) return;
+  DWORD here = ArchivePosition();
+  if (here > engine.archiveEnd || count > engine.archiveEnd - here) ReportReadError();
+  if (!SeekArchive(here + count)) ReportReadError();
 }
 
 static void CloseOutputAfterUnwind(void) {
@@ -42,9 +57,11 @@ int RunExtraction(void) {
     return code;
   }
   if (engineHooks.runStarting) engineHooks.runStarting();
-  if (_llseek(engine.selfFile, (LONG)engine.zipStart, FILE_BEGIN) != (LONG)engine.zipStart) {
-    ReportEngineError(TEXT_SEEK_ERROR);
-  }
+  // A file whose end no 32-bit position reaches gets the seek's failure
+  // value, 0xFFFFFFFF, the farthest position there is: its reads still come
+  // up short where it really ends.
+  engine.archiveEnd = _llseek(engine.selfFile, 0, FILE_END);
+  if (!SeekArchive(engine.zipStart)) ReportEngineError(TEXT_SEEK_ERROR);
   WalkArchive();
   if (engineHooks.runEnding) engineHooks.runEnding();
   DisarmCatch(&abortPoint);
@@ -52,7 +69,13 @@ int RunExtraction(void) {
 }
 
 void WalkArchive(void) {
+  bool first = true;
+  DWORD previous = 0;
   for (;;) {
+    DWORD here = ArchivePosition();
+    if (!first && here <= previous) ReportEngineError(TEXT_ARCHIVE_DAMAGED);
+    first = false;
+    previous = here;
     ReadExactly(record, ZIP_SIGNATURE_SIZE);
     switch (ReadLe32(record + ZIP_SIGNATURE)) {
       case ZIP_LOCAL_SIGNATURE:
@@ -90,7 +113,9 @@ void ReadLocalEntry(void) {
   // A directory entry creates nothing; what data or descriptor it carries is
   // skipped by its own lengths below, like any member not extracted.
   bool directory = header.name_length > 0 && IsSeparator(lastNameByte);
-  if (!directory && !engine.memberNameTooLong && PrepareTarget()) {
+  if (!directory && engine.memberNameTooLong) {
+    SkipMember(SKIP_NAME_TOO_LONG);
+  } else if (!directory && PrepareTarget()) {
     ExtractMember();
     if (engineHooks.memberDone) engineHooks.memberDone();
   }

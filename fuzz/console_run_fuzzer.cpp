@@ -10,9 +10,12 @@
 // rest is the archive.
 //
 // Checked: the run ends with status 0, or with status 1 after a message of
-// the program and the empty lines behind it; every file or folder that it
-// creates, or opens for writing, lies inside the folder; nothing appears
-// beside it.
+// the program and the empty lines behind it, or after a line naming a member
+// it left out; the walk never reads a byte of its own file twice (each read
+// starts at or behind the end of the one before); every file or folder that
+// it creates, or opens for writing, lies inside the folder; nothing appears
+// beside it. A run that does not end is a finding too, by libFuzzer's
+// -timeout.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +43,7 @@ std::string outFolder, cwdFolder, containerPath, fuzzerFolder;
 Bytes stubStart, settingsBlock;
 size_t recordOffset;
 SfxHeader pristineTemplate;
+DWORD readEnd;  // where the walk's last read of its own file ended
 
 void MustBeInside(const char* what, LPCSTR dosPath) {
   std::string host;
@@ -56,10 +60,14 @@ const char* const kMessageStarts[] = {
     NOT_ENOUGH_MEMORY_TEXT, FOLDER_TOO_LONG_TEXT,
 };
 
+const char kSkippedLineStart[] = "Skipped ";
+
 void CheckEnding(void) {
   if (endStatus == 0) return;
   if (endStatus != 1) Finding("exit status " + std::to_string(endStatus));
   size_t n = consoleText.size();
+  bool fatal = n >= 2 && consoleText.compare(n - 2, 2, "\n\n") == 0;
+  if (!fatal && consoleText.find(kSkippedLineStart) != std::string::npos) return;
   // Two empty lines follow, or one when the text itself ends with a line end
   // (a member name can end with one).
   if (n < 2 || consoleText.compare(n - 2, 2, "\n\n") != 0) Finding("a failure without its empty lines: " + consoleText);
@@ -111,6 +119,7 @@ void ResetProgramState(void) {
   memcpy(&headerTemplate, &pristineTemplate, sizeof headerTemplate);
   progressTotal = 0;
   consoleText.clear();
+  readEnd = 0;
 }
 
 // What the process's end would have released.
@@ -130,6 +139,17 @@ void ReleaseProgramState(void) {
 }
 
 int AnswerYes(void) { return 'y'; }
+
+UINT ReadOnlyForward(HFILE file, void* buffer, UINT count) {
+  if (file != engine.selfFile) return _lread(file, buffer, count);
+  DWORD at = _llseek(file, 0, FILE_CURRENT);
+  if (at < readEnd) {
+    Finding("the walk read its own file at " + std::to_string(at) + " after reading up to " + std::to_string(readEnd));
+  }
+  UINT got = _lread(file, buffer, count);
+  if (got != (UINT)HFILE_ERROR) readEnd = at + got;
+  return got;
+}
 
 WORD KeepConsoleText(HFILE handle, const void* buffer, WORD count, WORD* written) {
   if (handle != DOS_STDOUT) return DosWrite(handle, buffer, count, written);
@@ -159,7 +179,7 @@ extern "C" {
 
 int LLVMFuzzerInitialize(int* argc, char*** argv) {
   PlatformStart(*argc, *argv);
-  dosSeam = DosSeam{KeepConsoleText, OpenInside, CreateInside, MakeDirInside, AnswerYes, EndRun};
+  dosSeam = DosSeam{KeepConsoleText, OpenInside, CreateInside, MakeDirInside, AnswerYes, EndRun, ReadOnlyForward};
   (void)RunningHeader();  // keeps this program's own header record in its image
   const char* stub = getenv("PACKLY_FUZZ_STUB");
   std::string error;

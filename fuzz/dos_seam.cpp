@@ -22,3 +22,7 @@ void SeamDosTerminate(BYTE status) {
   if (dosSeam.terminate) dosSeam.terminate(status);
   DosTerminate(status);
 }
+
+UINT Seam_lread(HFILE file, void* buffer, UINT count) {
+  return (dosSeam.read ? dosSeam.read : _lread)(file, buffer, count);
+}

@@ -1,7 +1,8 @@
 // The fuzz build's hold on the six DOS services through which the console
 // program meets the world: its console (what it writes to standard output,
 // the key it reads, its end) and what it creates (files opened for writing
-// or created, folders made).
+// or created, folders made); and on the KERNEL read through which the engine
+// walks its own file.
 //
 // The engine and the console front end are compiled for fuzzing with
 // dos_seam_names.h in front of every source (CMakeLists.txt), so that their
@@ -12,6 +13,7 @@
 #define PACKLY_FUZZ_DOS_SEAM_H
 
 #include "platform/dos.h"
+#include "platform/kernel.h"
 
 // What a target puts in front of each service; null: the service itself.
 struct DosSeam {
@@ -21,6 +23,7 @@ struct DosSeam {
   decltype(&DosMakeDir) makeDir;
   decltype(&DosReadKeyEcho) readKeyEcho;
   decltype(&DosTerminate) terminate;  // must not return
+  decltype(&_lread) read;
 };
 
 extern DosSeam dosSeam;
@@ -31,5 +34,6 @@ decltype(DosCreate) SeamDosCreate;
 decltype(DosMakeDir) SeamDosMakeDir;
 decltype(DosReadKeyEcho) SeamDosReadKeyEcho;
 [[noreturn]] decltype(DosTerminate) SeamDosTerminate;
+decltype(_lread) Seam_lread;
 
 #endif

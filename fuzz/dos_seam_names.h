@@ -1,5 +1,5 @@
 // Put in front of every source of the engine and the console front end in
-// the fuzz build: their calls of these six services name the Seam forms.
+// the fuzz build: their calls of these seven services name the Seam forms.
 #ifndef PACKLY_FUZZ_DOS_SEAM_NAMES_H
 #define PACKLY_FUZZ_DOS_SEAM_NAMES_H
 
@@ -11,5 +11,6 @@
 #define DosMakeDir SeamDosMakeDir
 #define DosReadKeyEcho SeamDosReadKeyEcho
 #define DosTerminate SeamDosTerminate
+#define _lread Seam_lread
 
 #endif

@@ -52,6 +52,25 @@ def python_zips():
     yield hostile.getvalue()
 
 
+def crafted_size_zips():
+    """Size fields that, taken as signed seeks, would send the walk round: a
+    member left out for its name, whose size is 2 GiB, nearly 4 GiB, or lands
+    back on the first local header."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        z.writestr("first.txt", b"first")
+        info = zipfile.ZipInfo("../x.txt")
+        info.filename = "../x.txt"
+        z.writestr(info, b"xx")
+    archive = buffer.getvalue()
+    second = archive.index(b"PK\x03\x04", 4)
+    data_start = second + 30 + len(b"../x.txt")
+    for size in (0x80000000, 0xFFFFFFE0, (2 ** 32 - data_start) & 0xFFFFFFFF):
+        crafted = bytearray(archive)
+        struct.pack_into("<I", crafted, second + 18, size)
+        yield bytes(crafted)
+
+
 def info_zips(work):
     if not shutil.which("zip"):
         return
@@ -117,7 +136,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     n = 0
-    for archive in archives:
+    for archive in archives + list(crafted_size_zips()):
         for choice in (0x01, 0x06):  # folder argument; current folder with settings and end check
             write(out, "console_run_fuzzer", n, bytes([choice]) + archive)
             n += 1

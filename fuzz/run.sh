@@ -30,6 +30,8 @@ trap 'rm -rf "$PACKLY_FUZZ_TMP"' EXIT
 # (the decoded message table), so leak checking is off for that target only.
 leaks_for() { [ "$1" = console_run_fuzzer ] && echo 0 || echo 1; }
 
+# -timeout makes an input that runs for more than 25 seconds a finding: a walk
+# sent round by its own size fields hangs instead of crashing.
 run_one() {
   local target="$1"
   local work="$build/work/$target" findings="$build/findings/$target"

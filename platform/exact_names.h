@@ -15,8 +15,10 @@
 void HostMemberName(char* name, bool utf8);
 // The target path built from that name: `folderLength` bytes of folder and
 // separator, then the name (without a separator it began with). Files and
-// folders below that folder are made without following a link.
-void HostUnzipTarget(const char* targetPath, size_t folderLength);
+// folders below that folder are made without following a link. False when
+// the host cannot hold the name: a folder or file name along it longer than
+// the host allows (255 bytes as the host spells it).
+bool HostUnzipTarget(const char* targetPath, size_t folderLength);
 
 // A host text (UTF-8) as OEM text for the program, remembered so that the
 // same host bytes are meant when the program hands it back.

@@ -47,9 +47,13 @@ LPCSTR PlatformCommandLine(void);
 HFILE _lopen(LPCSTR ansiPath, int mode);
 HFILE _lcreat(LPCSTR ansiPath, int attributes);  // creates or empties
 UINT _lread(HFILE file, void* buffer, UINT count);  // HFILE_ERROR as UINT on failure
-long _hread(HFILE file, void* buffer, long count);  // 32-bit count
+DWORD _hread(HFILE file, void* buffer, DWORD count);  // HFILE_ERROR as DWORD on failure
 UINT _lwrite(HFILE file, const void* buffer, UINT count);
-LONG _llseek(HFILE file, LONG offset, int origin);  // new position or -1
+// Positions are unsigned 32-bit: from the start the offset is a position up
+// to 4 GiB - 2; from the current position or the end it is a signed distance
+// in two's complement, as DOS reads CX:DX. Returns the new position, or
+// HFILE_ERROR as DWORD when it would not fit below 0xFFFFFFFF or the seek fails.
+DWORD _llseek(HFILE file, DWORD offset, int origin);
 HFILE _lclose(HFILE file);  // 0, or HFILE_ERROR
 
 // ---- Memory ----------------------------------------------------------------

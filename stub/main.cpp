@@ -12,6 +12,7 @@
 #include "platform/display/front_end_choice.h"
 #include "platform/exact_names.h"
 #include "platform/kernel.h"
+#include "platform/user/headless_driver.h"
 #include "win/windows_front_end.h"
 
 // DOS passes the program's full path as argument zero and the rest of the
@@ -58,7 +59,10 @@ int main(int argc, char** argv) {
   FrontEnd frontEnd = ChooseFrontEnd(ui, display, WindowDisplayAvailable);
   // A desktop that answered and then gave no window is no desktop.
   if (frontEnd == FrontEnd::Window && !OpenDisplay("window")) frontEnd = ChooseFrontEnd(ui, display, NoWindowDisplay);
-  if (frontEnd == FrontEnd::Headless) OpenDisplay("headless");  // memory only: it always opens
+  if (frontEnd == FrontEnd::Headless) {
+    OpenDisplay("headless");  // memory only: it always opens
+    StartHeadlessProcessMode();
+  }
   switch (frontEnd) {
     case FrontEnd::Console: return RunConsole(argc, argv);
     case FrontEnd::NoWindow:

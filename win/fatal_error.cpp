@@ -20,6 +20,7 @@ static const char* WindowText(EngineText which) {
     case TEXT_WRITE_ERROR: return MessageText(MSG_WRITE_ERROR);
     case TEXT_READ_ERROR: return MessageText(MSG_READ_ERROR);
     case TEXT_SEEK_ERROR: return MessageText(MSG_SEEK_ERROR);
+    case TEXT_ARCHIVE_DAMAGED: return MessageText(MSG_END_RECORD);
   }
   return "";
 }
@@ -44,4 +45,5 @@ void InstallWindowHooks(void) {
   engineHooks.showStatus = ShowUnzippingStatus;
   engineHooks.progressBeforeWrite = CountMeterProgress;
   engineHooks.pollForAbort = UserWantsToAbort;
+  engineHooks.memberSkipped = NoteSkippedMember;
 }

@@ -1,6 +1,9 @@
 // The Unzip command: read the folder and the options, run the extraction
 // with the meter and the status line, report the result, and run the
-// command of the archive when done.
+// command of the archive when done. Each command sets the program's status.
+#include <cstdlib>
+#include <cstring>
+
 #include "engine/engine.h"
 #include "container/container.h"
 #include "platform/keyboard.h"
@@ -22,14 +25,24 @@ static void ShowMeterInPlaceOfStatus(HWND dialog, HWND meter) {
   ShowWindow(meter, SW_SHOW);
 }
 
+// A setting of the host for measuring the dialog, not of the program's own
+// environment: read from the host, it hands no text out to the program.
+static MeterSetting ReadMeterSetting(void) {
+  const char* value = getenv("PACKLY_SFX_METER");
+  if (value && strcmp(value, "show") == 0) return METER_SHOWN;
+  if (value && strcmp(value, "hide") == 0) return METER_HIDDEN;
+  return METER_AS_TIMED;
+}
+
 static void ResetMeter(HWND dialog) {
   frontEnd.meterVisible = 0;
+  frontEnd.meterSetting = ReadMeterSetting();
   HWND meter = GetDlgItem(dialog, IDC_METER);
   if (!meter) return;
   SendMessage(meter, MTR_SETPOS, 0, 0);
   SendMessage(meter, MTR_SETRANGE, 100, 0);
-  meterTimer = SetTimer(dialog, 0, 500, nullptr);
-  if (meterTimer == 0) ShowMeterInPlaceOfStatus(dialog, meter);
+  meterTimer = frontEnd.meterSetting == METER_SHOWN ? 0 : SetTimer(dialog, 0, 500, nullptr);
+  if (meterTimer == 0 && frontEnd.meterSetting != METER_HIDDEN) ShowMeterInPlaceOfStatus(dialog, meter);
 }
 
 static void RestoreStatusLine(HWND dialog) {
@@ -54,11 +67,25 @@ static void RunWhenDone(HWND dialog) {
   EndDialog(dialog, 1);
 }
 
+// A run that left members out says how many, and its box names them.
 static void ReportResult(HWND dialog) {
   char text[300];
-  wsprintf(text, MessageText(MSG_RESULT), engine.filesExtracted);
+  if (engine.filesSkipped == 0) {
+    wsprintf(text, MessageText(MSG_RESULT), engine.filesExtracted);
+  } else {
+    wsprintf(text, MessageText(MSG_RESULT_SKIPPED), engine.filesExtracted, engine.filesSkipped);
+  }
   SetDlgItemText(dialog, IDC_STATUS, text);
-  if (!frontEnd.automaticMode) MessageBox(dialog, text, PRODUCT_TITLE, MB_OK);
+  if (frontEnd.automaticMode) return;
+  if (engine.filesSkipped == 0) {
+    MessageBox(dialog, text, PRODUCT_TITLE, MB_OK);
+    return;
+  }
+  char box[sizeof text + 2 + SKIPPED_LIST_SIZE];
+  strcpy(box, text);
+  strcat(box, "\n\n");
+  strcat(box, frontEnd.skippedList);
+  MessageBox(dialog, box, PRODUCT_TITLE, MB_OK);
 }
 
 void UnzipCommand(HWND dialog) {
@@ -68,6 +95,7 @@ void UnzipCommand(HWND dialog) {
   GetDlgItemText(dialog, IDC_FOLDER, engine.targetFolder, MEMBER_NAME_MAX);
   AnsiToOem(engine.targetFolder, engine.targetFolder);
   if (engine.targetFolder[0] == '\0') {
+    frontEnd.exitStatus = 1;
     MessageBox(dialog, MessageText(MSG_NO_FOLDER), PRODUCT_TITLE, MB_OK | MB_ICONHAND);
   } else {
     SetDlgItemText(dialog, IDC_STATUS, "");
@@ -75,7 +103,10 @@ void UnzipCommand(HWND dialog) {
     frontEnd.bytesDone = 0;
     frontEnd.bytesReported = 0;
     engine.filesExtracted = 0;
+    engine.filesSkipped = 0;
+    ClearSkippedMembers();
     int code = RunExtraction();
+    frontEnd.exitStatus = code != 0 || engine.filesSkipped > 0 ? 1 : 0;
     RestoreStatusLine(dialog);
     if (code != 0) {
       SetDlgItemText(dialog, IDC_STATUS, MessageText(MSG_UNZIP_ABORTED));
@@ -98,7 +129,7 @@ void MeterTimerTick(HWND dialog) {
   // be over: the meter would only flash, so the status line goes on naming
   // the members.
   HWND meter = GetDlgItem(dialog, IDC_METER);
-  if (meter && frontEnd.bytesDone < frontEnd.totalSize / 3) {
+  if (meter && frontEnd.meterSetting != METER_HIDDEN && frontEnd.bytesDone < frontEnd.totalSize / 3) {
     ShowMeterInPlaceOfStatus(dialog, meter);
     InvalidateRect(meter, nullptr, FALSE);
   }

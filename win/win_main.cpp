@@ -1,7 +1,8 @@
 // The dialog program's main routine: container start-up, the 3-D look, the
 // meter class, the startup message, the command line, the modal dialog and
 // shutdown. An error during start-up unwinds to the point set here and ends
-// the program without a dialog.
+// the program without a dialog. Its result is the process's status, the
+// console's values: 0 when every member was written, else 1.
 #include <cstring>
 
 #include "container/container.h"
@@ -68,9 +69,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   GetModuleFileName(instance, engine.modulePath, PATH_BUFFER_SIZE - 1);
   OemToAnsi(engine.modulePath, engine.modulePath);
   InstallWindowHooks();
+  // A damaged self-extractor has shown its box; it writes nothing.
   if (Catch(&abortPoint) != 0) {
     DisarmCatch(&abortPoint);
-    return 0;
+    return 1;
   }
   InitContainer();
   Setup3dControls(frontEnd.optionFlags & SFXF_CTL3D, instance);
@@ -84,5 +86,5 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // A run set the point again and disarmed it when it returned; without a
   // run it is still the start-up point, whose frame goes now.
   DisarmCatch(&abortPoint);
-  return 0;
+  return frontEnd.exitStatus;
 }

@@ -7,7 +7,8 @@
 //   fatal_error.cpp       FatalError, InstallWindowHooks (the engine's hooks)
 //   ctl3d.cpp             Setup3dControls, ctl3dRegistered
 //   main_dialog.cpp       MainDialogProc: initialisation, commands, timer tick; runLabel
-//   unzip_command.cpp     UnzipCommand, MeterTimerTick, meterTimer
+//   unzip_command.cpp     UnzipCommand, MeterTimerTick, meterTimer, the meter setting
+//   skipped_members.cpp   NoteSkippedMember, ClearSkippedMembers: the result's list
 //   member_questions.cpp  CheckInUse, ConfirmOverwrite, CreateOutputFile
 //   status.cpp            ShowUnzippingStatus, FormatStatusText, CountMeterProgress
 //   meter.cpp             RegisterMeterClass, MeterWndProc, SelectMeterFont
@@ -20,10 +21,16 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "platform/user.h"
 #include "platform/win16.h"
 
 #define PRODUCT_TITLE "Packly Self-Extractor"
+#define SKIPPED_LIST_SIZE 1000
+
+// What PACKLY_SFX_METER asks of the meter, for measurement: shown at once,
+// as when the platform refuses the run's timer, or never shown.
+enum MeterSetting { METER_AS_TIMED, METER_SHOWN, METER_HIDDEN };
 
 // The dialog program's own state beside the engine's: one instance, alive
 // for the whole run of the program.
@@ -38,6 +45,12 @@ struct WindowFrontEnd {
   uint16_t optionFlags;   // the header record's option bits
   bool onWindows310;
   bool onWindows395;
+  MeterSetting meterSetting;  // read at the start of each run
+  char skippedList[SKIPPED_LIST_SIZE];  // a line for each member the run left out
+  bool skippedListCut;    // more were left out than the list holds
+  // The process's status: 0 until an Unzip command, then 0 when its run
+  // wrote every member and 1 when it did not (or did not run).
+  uint8_t exitStatus;
 };
 
 extern WindowFrontEnd frontEnd;
@@ -72,6 +85,9 @@ extern WindowFrontEnd frontEnd;
 #define MSG_SEEK_ERROR 27
 #define MSG_HELP 28
 #define MSG_END_RECORD 29
+#define MSG_RESULT_SKIPPED 30
+#define MSG_SKIPPED_TOO_LONG 31
+#define MSG_SKIPPED_OUTSIDE 32
 
 // Dialog controls.
 #define IDC_INTRO 101
@@ -105,6 +121,8 @@ BOOL CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 void UnzipCommand(HWND dialog);
 void MeterTimerTick(HWND dialog);
 int ChangeToFolder(const char* path);
+void ClearSkippedMembers(void);
+void NoteSkippedMember(SkipReason why);
 
 bool CheckInUse(const char* targetPath);
 bool ConfirmOverwrite(void);

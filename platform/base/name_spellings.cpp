@@ -1,5 +1,6 @@
 #include "platform/base/name_spellings.h"
 
+#include <climits>
 #include <cstdint>
 #include <map>
 
@@ -258,12 +259,23 @@ void HostMemberName(char* name, bool utf8) {
   }
 }
 
-void HostUnzipTarget(const char* targetPath, size_t folderLength) {
+// Each name along the member's path within the host's longest, in the
+// bytes the host spells it with.
+static bool NamesFitTheHost(const std::string& spelled) {
+  size_t length = 0;
+  for (char c : spelled) {
+    length = IsSeparator(c) ? 0 : length + 1;
+    if (length > NAME_MAX) return false;
+  }
+  return true;
+}
+
+bool HostUnzipTarget(const char* targetPath, size_t folderLength) {
   Spellings& state = State();
   Target& target = state.target;
   target.known = false;
   std::string path = targetPath;
-  if (folderLength > path.size()) return;
+  if (folderLength > path.size()) return true;
   std::string name = state.memberOem;
   Characters characters = state.memberCharacters;
   for (char& c : name) {
@@ -278,7 +290,7 @@ void HostUnzipTarget(const char* targetPath, size_t folderLength) {
     name.erase(0, 1);
     first = 1;
   }
-  if (tail != name) return;
+  if (tail != name) return true;
   // The engine wrote the name's separators as backslashes; so does its spelling.
   Characters spelled;
   for (size_t i = 0; i + first < characters.size(); ++i) {
@@ -295,6 +307,7 @@ void HostUnzipTarget(const char* targetPath, size_t folderLength) {
   if (folderLength > 0 && !HostPathFromDosUtf8(target.folder.text, &target.hostFolder)) target.folder.refused = true;
   target.absoluteFolder = HostAbsolutePath(target.hostFolder.empty() ? std::string(".") : target.hostFolder);
   target.known = true;
+  return NamesFitTheHost(characters.utf8);
 }
 
 std::string OemTextFromHost(const char* hostText) {

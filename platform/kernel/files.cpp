@@ -31,11 +31,10 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
   return static_cast<UINT>(done);
 }
 
-long _hread(HFILE file, void* buffer, long count) {
-  if (count < 0) return HFILE_ERROR;
+DWORD _hread(HFILE file, void* buffer, DWORD count) {
   size_t done = 0;
-  if (HostReadFile(file, buffer, static_cast<size_t>(count), &done) != 0) return HFILE_ERROR;
-  return static_cast<long>(done);
+  if (HostReadFile(file, buffer, count, &done) != 0) return static_cast<DWORD>(HFILE_ERROR);
+  return static_cast<DWORD>(done);
 }
 
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {
@@ -44,10 +43,12 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count) {
   return static_cast<UINT>(done);
 }
 
-LONG _llseek(HFILE file, LONG offset, int origin) {
+DWORD _llseek(HFILE file, DWORD offset, int origin) {
+  int64_t distance = origin == FILE_BEGIN ? static_cast<int64_t>(offset) : static_cast<int32_t>(offset);
   uint64_t position = 0;
-  if (HostSeekFile(file, offset, origin, &position) != 0 || position > 0x7FFFFFFF) return HFILE_ERROR;
-  return static_cast<LONG>(position);
+  const DWORD failed = static_cast<DWORD>(HFILE_ERROR);
+  if (HostSeekFile(file, distance, origin, &position) != 0 || position >= failed) return failed;
+  return static_cast<DWORD>(position);
 }
 
 HFILE _lclose(HFILE file) { return HostCloseFile(file) == 0 ? 0 : HFILE_ERROR; }

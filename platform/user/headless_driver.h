@@ -6,7 +6,9 @@
 // nothing queued and no timer due:
 //   - a message box is answered with the next word of PACKLY_SFX_ANSWERS
 //     (comma-separated: ok, cancel, yes, no); a word the box has no button for,
-//     or no word left, chooses its default button;
+//     or no word left, chooses its default button; any other word ends the
+//     process with a line on standard error and status 2, when the list is
+//     first read (StartHeadlessProcessMode, or the first box);
 //   - a dialog gets the clock moved on to its next timer (at most 1,000 times
 //     without other activity), or, with no timer, the system Close (a dialog
 //     that ignores 100 of them is ended with IDCANCEL).
@@ -21,7 +23,8 @@
 // The title, text and buttons are written when the box opens, the answer and
 // the empty line when it closes. With PACKLY_SFX_SNAPSHOT_DIR set, the screen is saved there as a
 // PNG each time a box opens (after it is painted) and when a dialog ends:
-// 001-messagebox.png, 002-dialog-end.png, ... numbered in order.
+// 001-messagebox.png, 002-dialog-end.png, ... numbered in order; the folder
+// is made when it is missing.
 //
 // In-process tests install an idle hook instead; it replaces the automatic
 // answers (but the stderr blocks and snapshots follow the environment as above).
@@ -39,6 +42,11 @@
 // false gives the innermost modal window the system Close. An empty function
 // removes the hook.
 void SetModalIdleHook(std::function<bool()> hook);
+
+// The headless process mode's start: checks PACKLY_SFX_ANSWERS and makes the
+// snapshot folder, so that a mistake in either ends the process with a line
+// on standard error and status 2 before anything runs.
+void StartHeadlessProcessMode(void);
 
 struct MessageBoxButtonInfo {
   int id;            // IDOK, IDCANCEL, IDYES, IDNO

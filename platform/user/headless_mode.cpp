@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "platform/display.h"
 #include "platform/gdi.h"
@@ -28,6 +30,18 @@ HeadlessState& State() {
   return state;
 }
 
+bool IsAnswerWord(const std::string& word) {
+  return word.empty() || word == "ok" || word == "cancel" || word == "yes" || word == "no";
+}
+
+// A script's mistake ends the process before it can answer a box wrongly.
+[[noreturn]] void SettingError(const std::string& text) {
+  std::string line = "packly-sfx: " + text + "\n";
+  fwrite(line.data(), 1, line.size(), stderr);
+  fflush(stderr);
+  exit(2);
+}
+
 void ReadAnswers(HeadlessState& s) {
   if (s.answersRead) return;
   s.answersRead = true;
@@ -37,7 +51,11 @@ void ReadAnswers(HeadlessState& s) {
     if (*p == ',' || *p == 0) {
       size_t first = word.find_first_not_of(" \t"), last = word.find_last_not_of(" \t");
       std::string trimmed = first == std::string::npos ? "" : word.substr(first, last - first + 1);
+      std::string given = trimmed;
       for (char& c : trimmed) c = (char)tolower((unsigned char)c);
+      if (!IsAnswerWord(trimmed)) {
+        SettingError("PACKLY_SFX_ANSWERS: \"" + given + "\" is no answer (ok, cancel, yes or no)");
+      }
       // An empty word between commas answers its box with the default button;
       // a comma at the end adds no answer.
       if (!trimmed.empty() || *p == ',') s.answers.push_back(trimmed);
@@ -47,6 +65,17 @@ void ReadAnswers(HeadlessState& s) {
       word.push_back(*p);
     }
   }
+}
+
+const char* SnapshotFolder() {
+  const char* folder = getenv("PACKLY_SFX_SNAPSHOT_DIR");
+  return folder && *folder ? folder : nullptr;
+}
+
+bool MakeSnapshotFolder(const char* folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return std::filesystem::is_directory(folder, error);
 }
 
 void WriteError(const std::string& utf8) {
@@ -68,9 +97,9 @@ std::string NextHeadlessAnswer() {
 }
 
 void HeadlessSnapshot(const char* kind) {
-  const char* folder = getenv("PACKLY_SFX_SNAPSHOT_DIR");
+  const char* folder = SnapshotFolder();
   DisplayBackend* display = Display();
-  if (!folder || !*folder || !display) return;
+  if (!folder || !display || !MakeSnapshotFolder(folder)) return;
   GdiFlush();
   char name[64];
   snprintf(name, sizeof name, "/%03d-%s.png", ++State().snapshots, kind);
@@ -120,5 +149,13 @@ void ResetHeadlessMode() {
 }
 
 }  // namespace user
+
+void StartHeadlessProcessMode(void) {
+  user::ReadAnswers(user::State());
+  const char* folder = user::SnapshotFolder();
+  if (folder && !user::MakeSnapshotFolder(folder)) {
+    user::SettingError(std::string("PACKLY_SFX_SNAPSHOT_DIR: cannot make the folder ") + folder);
+  }
+}
 
 void SetModalIdleHook(std::function<bool()> hook) { user::State().hook = std::move(hook); }

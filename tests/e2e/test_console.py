@@ -199,6 +199,56 @@ class ConsoleExtraction(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(cwd, "only-a-folder")))
 
 
+class MembersLeftOut(unittest.TestCase):
+    """A member that cannot be written where it belongs is named on a line of
+    its own and fails the run, which still unzips the rest."""
+
+    def setUp(self):
+        self.ws = Workspace()
+
+    def tearDown(self):
+        self.ws.close()
+
+    def test_each_member_left_out_is_named_and_the_status_is_1(self):
+        # A folder name that leaves a member below it too little room.
+        folder = self.ws / ("f" * 200)
+        deep = "deep/" + "n" * 80
+        zip_path = self.ws / "left.zip"
+        with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as z:
+            for name in ("first.txt", "../evil.txt", deep, "a/../../evil2.txt", "last.txt"):
+                z.writestr(name, b"member " + name.encode() + b"\n")
+        sfx = build(zip_path, self.ws / "setup")
+        status, text = run_sfx(sfx, args=[folder])
+        self.assertEqual(status, 1, text)
+        self.assertEqual(text.split("Unzip files? [Y|N] y\n")[1],
+                         "Unzipping first.txt\n"
+                         "Skipped ../evil.txt: name leads outside the folder\n"
+                         "Skipped %s: name or path too long\n"
+                         "Skipped a/../../evil2.txt: name leads outside the folder\n"
+                         "Unzipping last.txt\n" % deep)
+        self.assertEqual(sorted(file_tree(folder)), ["first.txt", "last.txt"])
+        self.assertEqual(sorted(os.listdir(self.ws.path)), sorted(["f" * 200, "left.zip", "setup"]))
+
+    def test_a_name_the_host_cannot_hold_is_left_out(self):
+        # 90 characters of code page 437, each three bytes as the host spells
+        # them: a file name of 270 bytes, where the host holds 255.
+        shade = "\u2591" * 90
+        zip_path = self.ws / "shade.zip"
+        with zipfile.ZipFile(zip_path, "w") as z:
+            for name in ("first.txt", "s" * 90, "last.txt"):
+                z.writestr(name, b"member\n")
+        with open(zip_path, "rb") as f:
+            data = f.read().replace(b"s" * 90, shade.encode("cp437"))
+        with open(zip_path, "wb") as f:
+            f.write(data)
+        status, text = run_sfx(build(zip_path, self.ws / "setup"), args=[self.ws / "out"])
+        self.assertEqual(status, 1, text)
+        self.assertEqual(text.split("Unzip files? [Y|N] y\n")[1],
+                         "Unzipping first.txt\nSkipped %s\\%s: name or path too long\nUnzipping last.txt\n"
+                         % ((self.ws / "out").replace("/", "\\"), shade))
+        self.assertEqual(sorted(file_tree(self.ws / "out")), ["first.txt", "last.txt"])
+
+
 class ConsoleFailures(unittest.TestCase):
     def setUp(self):
         self.ws = Workspace()

@@ -141,22 +141,24 @@ class ExactNames(unittest.TestCase):
                 self.assertEqual([box["text"] for box in parse_boxes(result.stderr.decode())], questions)
                 self.assertEqual(contents(file_tree(folder)), after)
 
-    def test_a_name_the_host_cannot_hold_fails_clearly(self):
-        # Columns: the member (UTF-8, at most 261 bytes), the message that ends the run.
+    def test_a_name_the_host_cannot_hold_is_left_out_and_named(self):
+        # Columns: the member (UTF-8, at most 261 bytes). Each is left out and
+        # named by its target path, the run fails, and the member behind it
+        # is still unzipped.
         long_file = "\u65e5" * 86            # 258 bytes in one name
         long_folder = "\u0436" * 128 + "/x"   # 256 bytes in one folder name
-        cases = [(long_file, "Can't create output file: %s"),
-                 (long_folder, "Could not create %s - aborting unzip operation")]
-        for member, message in cases:
+        for member in (long_file, long_folder):
             with self.subTest(len(member.encode())):
                 path = self.ws / "long.zip"
                 with zipfile.ZipFile(path, "w") as z:
                     z.writestr(member, b"x")
+                    z.writestr("after.txt", b"after")
                 sfx = build(path, self.ws / "setup")
                 status, text = self.run_route("console argument", sfx, self.ws / "out")
                 self.assertEqual(status, 1)
-                failed = os.path.join(self.ws / "out", member.split("/")[0]).replace("/", "\\")
-                self.assertTrue(text.endswith(message % failed + "\n\n\n"), text)
+                target = os.path.join(self.ws / "out", member).replace("/", "\\")
+                self.assertTrue(text.endswith("Skipped %s: name or path too long\nUnzipping after.txt\n" % target), text)
+                self.assertEqual(sorted(os.listdir(self.ws / "out")), ["after.txt"])
 
 
 class ControlBytes(unittest.TestCase):

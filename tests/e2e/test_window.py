@@ -143,7 +143,7 @@ class WindowRun(unittest.TestCase):
                 sfx = self.patched(build(zip_path, self.ws / "setup", *options), change)
                 for args in ([], ["-AUTO", self.ws / "out"]):
                     status, boxes, snaps = self.run_sfx(sfx, args)
-                    self.assertEqual(status, 0)
+                    self.assertEqual(status, 1)
                     self.assertEqual(len(boxes), 1, boxes)
                     self.assert_box(boxes[0], message)
                     self.assertEqual(snaps, ["001-messagebox.png"])
@@ -188,20 +188,21 @@ class WindowRun(unittest.TestCase):
         zip_path = simple_zip(self.ws, [("a.txt", b"new"), ("b.txt", b"bee")])
         question = "File %s already exists.  Overwrite file?" % self.dos("out", "a.txt")
         # Columns: builder options; PACKLY_SFX_ANSWERS; the answer given (None:
-        # no question); a.txt afterwards; whether b.txt is written.
-        cases = [([], "yes", "yes", b"new", True),
-                 ([], "no", "no", b"old", True),
-                 ([], "cancel", "cancel", b"old", False),
-                 ([], None, "yes", b"new", True),
-                 (["--overwrite"], "no", None, b"new", True)]
-        for options, answers, answer, a_content, b_written in cases:
+        # no question); a.txt afterwards; whether b.txt is written; the exit
+        # status (a file kept at the user's No is no failure, Cancel is).
+        cases = [([], "yes", "yes", b"new", True, 0),
+                 ([], "no", "no", b"old", True, 0),
+                 ([], "cancel", "cancel", b"old", False, 1),
+                 ([], None, "yes", b"new", True, 0),
+                 (["--overwrite"], "no", None, b"new", True, 0)]
+        for options, answers, answer, a_content, b_written, expected_status in cases:
             with self.subTest(options=options, answers=answers):
                 write_files(self.ws / "out", {"a.txt": b"old"})
                 if os.path.exists(self.ws / "out/b.txt"):
                     os.remove(self.ws / "out/b.txt")
                 sfx = build(zip_path, self.ws / "setup", *options)
                 status, boxes, snaps = self.run_sfx(sfx, ["-AUTO", self.ws / "out"], answers)
-                self.assertEqual(status, 0)
+                self.assertEqual(status, expected_status)
                 if answer is None:
                     self.assertEqual(boxes, [])
                 else:
@@ -219,17 +220,17 @@ class WindowRun(unittest.TestCase):
         in_use = "File %s is in use by the system.  Skipping ..." % self.dos("setup")
         exists = "File %s already exists.  Overwrite file?" % self.dos("setup")
         # Columns: version; answers; the box (text, buttons, answer); whether
-        # other.txt is written.
-        cases = [("3.10", "ok", (in_use, ("ok", "cancel"), "ok"), True),
-                 ("3.95", "ok", (in_use, ("ok", "cancel"), "ok"), True),
-                 ("3.10", "cancel", (in_use, ("ok", "cancel"), "cancel"), False),
-                 ("3.0", "no", (exists, ("yes", "no", "cancel"), "no"), True)]
-        for version, answers, (text, buttons, answer), other in cases:
+        # other.txt is written; the exit status (the file in use is left out).
+        cases = [("3.10", "ok", (in_use, ("ok", "cancel"), "ok"), True, 1),
+                 ("3.95", "ok", (in_use, ("ok", "cancel"), "ok"), True, 1),
+                 ("3.10", "cancel", (in_use, ("ok", "cancel"), "cancel"), False, 1),
+                 ("3.0", "no", (exists, ("yes", "no", "cancel"), "no"), True, 0)]
+        for version, answers, (text, buttons, answer), other, expected_status in cases:
             with self.subTest(version=version, answers=answers):
                 if os.path.exists(self.ws / "other.txt"):
                     os.remove(self.ws / "other.txt")
                 status, boxes, _snaps = self.run_sfx(sfx, ["-AUTO", self.ws.path], answers, version)
-                self.assertEqual(status, 0)
+                self.assertEqual(status, expected_status)
                 self.assertEqual(len(boxes), 1, boxes)
                 self.assert_box(boxes[0], text, buttons, buttons[0], answer)
                 self.assertEqual(os.path.exists(self.ws / "other.txt"), other)
@@ -299,7 +300,7 @@ class WindowRun(unittest.TestCase):
                     f.write(data)
                 self.patched(sfx, change)
                 status, boxes, snaps = self.run_sfx(sfx, ["-AUTO", self.ws / "out"])
-                self.assertEqual(status, 0)
+                self.assertEqual(status, 1)
                 self.assertEqual(len(boxes), 1, boxes)
                 self.assert_box(boxes[0], message)
                 self.assertEqual(snaps, ["001-messagebox.png", "002-dialog-end.png"])
@@ -333,6 +334,119 @@ class WindowRun(unittest.TestCase):
         self.assertEqual(len(boxes), 1, boxes)
         self.assert_box(boxes[0], "Error running command no-such-program-anywhere now")
         self.assertEqual(snaps, ["001-messagebox.png", "002-dialog-end.png"])
+
+    def test_the_exit_status_tells_a_script_what_happened(self):
+        zip_path = simple_zip(self.ws, [("a.txt", b"new"), ("../up.txt", b"up"), ("b.txt", b"bee")])
+        clean_zip = self.ws / "clean.zip"
+        with zipfile.ZipFile(clean_zip, "w") as z:
+            z.writestr("a.txt", b"new")
+
+        def prefix_byte(data):
+            data[self.zip_start(data) - 1] ^= 0x01
+
+        # Columns: what happens; the archive; a change to the self-extractor;
+        # a.txt there before (None: not); answers; the exit status; the boxes.
+        cases = [("every member written", clean_zip, None, None, None, 0, []),
+                 ("a member left out", zip_path, None, None, None, 1, []),
+                 ("cancel at the overwrite question", clean_zip, None, b"old", "cancel", 1,
+                  ["File %s already exists.  Overwrite file?" % self.dos("out", "a.txt")]),
+                 ("a kept file is no failure", clean_zip, None, b"old", "no", 0,
+                  ["File %s already exists.  Overwrite file?" % self.dos("out", "a.txt")]),
+                 ("a damaged prefix", clean_zip, prefix_byte, None, None, 1, [HEADER_CORRUPT])]
+        for label, archive, change, before, answers, expected, texts in cases:
+            with self.subTest(label):
+                shutil.rmtree(self.ws / "out", ignore_errors=True)
+                if before is not None:
+                    write_files(self.ws / "out", {"a.txt": before})
+                sfx = build(archive, self.ws / "setup")
+                if change:
+                    self.patched(sfx, change)
+                status, boxes, _snaps = self.run_sfx(sfx, ["-auto", self.ws / "out"], answers)
+                self.assertEqual(status, expected)
+                self.assertEqual([box["text"] for box in boxes], texts)
+        # Nothing asked for, nothing failed: closing the dialog is status 0.
+        status, boxes, _snaps = self.run_sfx(build(clean_zip, self.ws / "setup"))
+        self.assertEqual((status, boxes), (0, []))
+
+    def test_a_member_left_out_in_automatic_mode_shows_nothing_but_fails(self):
+        folder = self.ws / ("f" * 200)
+        zip_path = simple_zip(self.ws, [("first.txt", b"1"), ("deep/" + "n" * 80, b"deep"), ("../up.txt", b"up"),
+                                        ("last.txt", b"2")])
+        status, boxes, snaps = self.run_sfx(build(zip_path, self.ws / "setup"), ["-AUTO", folder])
+        self.assertEqual(status, 1)
+        self.assertEqual(boxes, [])
+        self.assertEqual(snaps, ["001-dialog-end.png"])
+        self.assertEqual(sorted(file_tree(folder)), ["first.txt", "last.txt"])
+        self.assertFalse(os.path.exists(self.ws / "up.txt"))
+
+    def test_a_size_that_would_send_the_walk_round_ends_the_run(self):
+        zip_path = simple_zip(self.ws, [("first.txt", b"first"), ("../x.txt", b"x"), ("dir/", b""),
+                                        ("last.txt", b"last")])
+        sfx = build(zip_path, self.ws / "setup")
+        with open(sfx, "rb") as f:
+            data = f.read()
+        start = self.zip_start(bytearray(data))
+        headers = [i for i in range(start, len(data)) if data.startswith(b"PK\x03\x04", i)]
+        # Columns: which local header; the size written into it.
+        cases = [(1, 0xFFFFFFE0), (2, (start - (headers[2] + 30 + 4)) & 0xFFFFFFFF), (1, 0x80000000)]
+        reading = "Error reading %s.  Possible cause: bad disk or file transfer error." % self.dos("setup")
+        for which, size in cases:
+            with self.subTest(header=which, size=hex(size)):
+                shutil.rmtree(self.ws / "out", ignore_errors=True)
+                changed = bytearray(data)
+                struct.pack_into("<I", changed, headers[which] + 18, size)
+                with open(sfx, "wb") as f:
+                    f.write(changed)
+                status, boxes, _snaps = self.run_sfx(sfx, ["-AUTO", self.ws / "out"])
+                self.assertEqual(status, 1)
+                self.assertEqual([box["text"] for box in boxes], [reading])
+                self.assertEqual(sorted(file_tree(self.ws / "out")), ["first.txt"])
+
+
+class HeadlessSettings(unittest.TestCase):
+    """A script's mistake in the headless mode's settings ends the process
+    with status 2 and a line that names it, before anything is answered."""
+
+    def setUp(self):
+        self.ws = Workspace()
+        for folder in ("win", "temp", "xdg"):
+            os.makedirs(self.ws / folder)
+        self.sfx = build(simple_zip(self.ws, [("a.txt", b"new")]), self.ws / "setup")
+        write_files(self.ws / "out", {"a.txt": b"old"})
+
+    def tearDown(self):
+        self.ws.close()
+
+    def run_headless(self, answers=None, snapshots=None):
+        result = subprocess.run([self.sfx, "-AUTO", self.ws / "out"], capture_output=True, timeout=300,
+                                stdin=subprocess.DEVNULL, env=window_env(self.ws, answers, snapshots))
+        return result.returncode, result.stderr.decode("utf-8")
+
+    def test_an_answer_that_is_no_answer(self):
+        for answers in ("yse", "yes,maybe", "ok,,nope"):
+            with self.subTest(answers):
+                word = [w for w in answers.split(",") if w not in ("", "ok", "yes")][0]
+                status, stderr = self.run_headless(answers)
+                self.assertEqual(status, 2)
+                self.assertEqual(stderr, 'packly-sfx: PACKLY_SFX_ANSWERS: "%s" is no answer (ok, cancel, yes or no)\n'
+                                 % word)
+                with open(self.ws / "out/a.txt", "rb") as f:
+                    self.assertEqual(f.read(), b"old")
+        # Letter case and blanks around a word do not matter.
+        status, stderr = self.run_headless(" YES ")
+        self.assertEqual(status, 0, stderr)
+        with open(self.ws / "out/a.txt", "rb") as f:
+            self.assertEqual(f.read(), b"new")
+
+    def test_a_snapshot_folder_is_made_and_one_that_cannot_be_is_an_error(self):
+        status, stderr = self.run_headless("no", self.ws / "new/snaps")
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(sorted(os.listdir(self.ws / "new/snaps")), ["001-messagebox.png", "002-dialog-end.png"])
+        write_files(self.ws.path, {"blocker": b"a file where the folder should be"})
+        status, stderr = self.run_headless("no", self.ws / "blocker/snaps")
+        self.assertEqual(status, 2)
+        self.assertEqual(stderr, "packly-sfx: PACKLY_SFX_SNAPSHOT_DIR: cannot make the folder %s\n"
+                         % (self.ws / "blocker/snaps"))
 
 
 if __name__ == "__main__":

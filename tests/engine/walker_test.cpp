@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/little_endian.h"
 #include "tests/support/engine_harness.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/zip_writer.h"
@@ -34,6 +35,7 @@ struct RunResult {
   int code;
   std::string error;
   std::string tree;
+  std::vector<std::string> skipped;  // as the harness records them
 };
 
 RunResult Extract(const ScratchDir& dir, const std::string& archive, const std::string& folder = "out") {
@@ -42,7 +44,8 @@ RunResult Extract(const ScratchDir& dir, const std::string& archive, const std::
   StartEngine(path);
   strcpy(engine.targetFolder, (dir.Join(folder)).c_str());
   int code = RunExtractionRecorded();
-  RunResult run{code, engineRecord.error, ListTree(dir.Join(folder))};
+  RunResult run{code, engineRecord.error, ListTree(dir.Join(folder)), engineRecord.skipped};
+  EXPECT_EQ(engine.filesSkipped, run.skipped.size());
   StopEngine();
   return run;
 }
@@ -266,6 +269,9 @@ TEST(Walker, HostileNamesAreSkippedWithTheirData) {
   RunResult run = Extract(dir, zip.Finish(), "deep/out");
   ASSERT_EQ(run.code, 0) << run.error;
   EXPECT_EQ(run.tree, "..a/\n..a/b..c\nC:/\nC:/drive\nabs/\nabs/name\n");
+  std::vector<std::string> named;
+  for (const char* name : hostile) named.push_back(std::string("outside ") + name);
+  EXPECT_EQ(run.skipped, named);
   EXPECT_FALSE(FileExists(dir.Join("deep/x")));
   EXPECT_FALSE(FileExists(dir.Join("x")));
 }
@@ -289,6 +295,8 @@ TEST(Walker, NamesLongerThanTheBufferAreSkippedAndTheWalkStaysInStep) {
   std::filesystem::current_path(dir.path());
   StartEngine(path);
   EXPECT_EQ(RunExtractionRecorded(), 0) << engineRecord.error;
+  // Each is named by as much of it as the buffer holds.
+  EXPECT_EQ(engineRecord.skipped, (std::vector<std::string>{"too long " + name261, "too long " + name5000.substr(0, 261)}));
   StopEngine();
   StartEngine(dir.Join("fits.zip"));
   EXPECT_EQ(RunExtractionRecorded(), 0) << engineRecord.error;
@@ -351,6 +359,69 @@ TEST(Walker, AnOutputPathThatIsAFolderCannotBeCreated) {
   RunResult run = Extract(dir, zip.Finish());
   EXPECT_EQ(run.code, UNWIND_ABORT);
   EXPECT_EQ(run.error, "create " + Dos(dir.Join("out/taken")));
+}
+
+// Columns: the record whose length is patched, where that length field lies
+// counted back from the end of the archive, the length; the code of the
+// run and its text. A skip may reach the end of the file, never pass it.
+struct SkipPastEnd {
+  const char* what;
+  size_t fieldFromEnd;
+  uint16_t length;
+  int code;
+  const char* error;
+};
+
+TEST(Walker, ASkipMayReachTheEndOfTheFileButNotPassIt) {
+  const char comment[] = "a comment";
+  const uint16_t commentLength = sizeof comment - 1;
+  // The end record's comment length lies 2 bytes before the comment; the
+  // central record's comment length 32 bytes into it, 46 + 5 + 22 + comment
+  // bytes before the end.
+  const size_t endComment = commentLength + 2;
+  const size_t centralComment = commentLength + 22 + 5 + (46 - 32);
+  const SkipPastEnd cases[] = {
+      {"the end record's comment, to the end", endComment, commentLength, 0, ""},
+      {"the end record's comment, one past", endComment, commentLength + 1, UNWIND_ABORT, "read "},
+      {"the end record's comment, as far as it goes", endComment, 0xFFFF, UNWIND_ABORT, "read "},
+      {"a central record's comment, far past", centralComment, 0xFFFF, UNWIND_ABORT, "read "},
+  };
+  for (const SkipPastEnd& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ZipWriter zip;
+    zip.Add(StoredMember("a.txt", "a"));
+    std::string bytes = zip.Finish(comment);
+    uint8_t* field = (uint8_t*)&bytes[bytes.size() - c.fieldFromEnd];
+    ASSERT_EQ(ReadLe16(field), c.fieldFromEnd == endComment ? commentLength : 0);
+    WriteLe16(field, c.length);
+    RunResult run = Extract(dir, bytes);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.error.substr(0, strlen(c.error)), c.error);
+    EXPECT_EQ(run.tree, "a.txt\n");
+  }
+}
+
+// A member skipped for its name, with a size that would pass the end: it is
+// named, and the run ends at the skip with the read error, not later.
+TEST(Walker, ASkippedMemberWhoseSizePassesTheEnd) {
+  for (uint32_t size : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(size);
+    ScratchDir dir;
+    ZipWriter zip;
+    zip.Add(StoredMember("first.txt", "1"));
+    zip.Add(StoredMember("../x", "x"));
+    zip.Add(StoredMember("last.txt", "2"));
+    std::string bytes = zip.Finish();
+    size_t second = 30 + 9 + 1;
+    ASSERT_EQ(ReadLe32((const uint8_t*)bytes.data() + second), 0x04034B50u);
+    WriteLe32((uint8_t*)&bytes[second + 18], size);
+    RunResult run = Extract(dir, bytes);
+    EXPECT_EQ(run.code, UNWIND_ABORT);
+    EXPECT_EQ(run.error, "read " + dir.Join("archive.zip"));
+    EXPECT_EQ(run.skipped, std::vector<std::string>{"outside ../x"});
+    EXPECT_EQ(run.tree, "first.txt\n");
+  }
 }
 
 // Columns: the archive, the code of its run. Once RunExtraction has

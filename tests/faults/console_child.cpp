@@ -41,6 +41,7 @@ std::vector<std::string> Environment(const ChildLimits& limits) {
   env.push_back(WithExitCode("ASAN_OPTIONS"));
   env.push_back(WithExitCode("UBSAN_OPTIONS"));
   if (limits.fileSizeLimit >= 0) env.push_back("PACKLY_FAULT_FILE_SIZE_LIMIT=" + std::to_string(limits.fileSizeLimit));
+  if (limits.timeLimit > 0) env.push_back("PACKLY_FAULT_TIME_LIMIT=" + std::to_string(limits.timeLimit));
   return env;
 }
 

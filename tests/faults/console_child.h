@@ -19,6 +19,7 @@ struct ConsoleRun {
 
 struct ChildLimits {
   long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 none
+  int timeLimit = 0;        // seconds before SIGALRM ends the child; 0 none
 };
 
 // `arguments` follow argument zero (the container's path); `cwd` is the

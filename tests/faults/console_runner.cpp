@@ -2,9 +2,11 @@
 // first argument is the self-extractor to take as its own file, the rest are
 // the arguments after the program's name. With PACKLY_FAULT_FILE_SIZE_LIMIT
 // set, files may grow to that many bytes only, and a write beyond fails as on
-// a full disk instead of ending the program.
+// a full disk instead of ending the program. With PACKLY_FAULT_TIME_LIMIT
+// set, a run that takes more than that many seconds is ended by SIGALRM.
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -21,5 +23,6 @@ int main(int argc, char** argv) {
     struct rlimit both = {bytes, bytes};
     setrlimit(RLIMIT_FSIZE, &both);
   }
+  if (const char* seconds = getenv("PACKLY_FAULT_TIME_LIMIT")) alarm((unsigned)strtoul(seconds, nullptr, 10));
   return ConsoleMain(argc - 1, argv + 1);
 }

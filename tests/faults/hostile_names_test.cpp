@@ -18,42 +18,53 @@ enum Mode { kFolderArgument, kCurrentFolder };
 const std::string kLong261 = std::string(200, 'd') + "/" + std::string(60, 'f');
 const std::string kLong262 = kLong261 + "g";
 
+const char kOutside[] = "name leads outside the folder";
+const char kTooLong[] = "name or path too long";
+// The same text for a name the host cannot hold, which is named by its
+// target path: that is where the host meets it.
+const char kHostTooLong[] = "name or path too long";
+
 // Columns: what the name is, its bytes, how the folder is given, where the
-// member lands below the folder ("" = skipped with its data), and the start
-// of the message that ends the run ("" = the run goes on to the next member).
+// member lands below the folder ("" = skipped with its data), why it is
+// skipped (the end of its console line), and the start of the message that
+// ends the run ("" = the run goes on to the next member).
 struct HostileName {
   const char* what;
   std::string name;
   Mode mode;
   std::string lands;
+  const char* skipped;
   std::string error;
 };
 
 const HostileName kNames[] = {
-    {".. first", "../up.txt", kCurrentFolder, "", ""},
-    {".. first, backslash", "..\\up.txt", kCurrentFolder, "", ""},
-    {".. in the middle", "a/../../up.txt", kCurrentFolder, "", ""},
-    {".. in the middle, backslashes", "a\\..\\up.txt", kFolderArgument, "", ""},
-    {".. at the end", "a/b/..", kFolderArgument, "", ""},
-    {".. at the end, backslash", "a\\..", kCurrentFolder, "", ""},
-    {".. alone", "..", kCurrentFolder, "", ""},
-    {"three dots are a name", ".../x.txt", kFolderArgument, ".../x.txt", ""},
-    {"absolute, with a folder", "/abs.txt", kFolderArgument, "abs.txt", ""},
-    {"absolute, backslash, with a folder", "\\abs.txt", kFolderArgument, "abs.txt", ""},
-    {"two separators, with a folder", "//abs.txt", kFolderArgument, "abs.txt", ""},
-    {"absolute, without a folder", "/abs.txt", kCurrentFolder, "", ""},
-    {"absolute, backslash, without a folder", "\\abs.txt", kCurrentFolder, "", ""},
-    {"drive and root, with a folder", "C:/drive.txt", kFolderArgument, "C:/drive.txt", ""},
-    {"drive only, with a folder", "C:drive.txt", kFolderArgument, "C:drive.txt", ""},
-    {"drive and root, without a folder", "C:\\drive.txt", kCurrentFolder, "", ""},
-    {"drive only, without a folder", "D:drive.txt", kCurrentFolder, "", ""},
-    {"device, without a folder", "/dev/null", kCurrentFolder, "", ""},
-    {"261 characters, without a folder", kLong261, kCurrentFolder, kLong261, ""},
-    {"262 characters, without a folder", kLong262, kCurrentFolder, "", ""},
-    {"261 characters behind a folder", kLong261, kFolderArgument, "", ""},
-    {"NUL ending the name early", std::string("ok.txt\0/../../evil.txt", 23), kFolderArgument, "ok.txt", ""},
-    {"NUL before a parent", std::string("a/\0../x", 7), kCurrentFolder, "", "Can't create output file: a\\"},
-    {"NUL first", std::string("\0x.txt", 6), kFolderArgument, "", "Can't create output file: "},
+    {".. first", "../up.txt", kCurrentFolder, "", kOutside, ""},
+    {".. first, backslash", "..\\up.txt", kCurrentFolder, "", kOutside, ""},
+    {".. in the middle", "a/../../up.txt", kCurrentFolder, "", kOutside, ""},
+    {".. in the middle, backslashes", "a\\..\\up.txt", kFolderArgument, "", kOutside, ""},
+    {".. at the end", "a/b/..", kFolderArgument, "", kOutside, ""},
+    {".. at the end, backslash", "a\\..", kCurrentFolder, "", kOutside, ""},
+    {".. alone", "..", kCurrentFolder, "", kOutside, ""},
+    {"three dots are a name", ".../x.txt", kFolderArgument, ".../x.txt", "", ""},
+    {"absolute, with a folder", "/abs.txt", kFolderArgument, "abs.txt", "", ""},
+    {"absolute, backslash, with a folder", "\\abs.txt", kFolderArgument, "abs.txt", "", ""},
+    {"two separators, with a folder", "//abs.txt", kFolderArgument, "abs.txt", "", ""},
+    {"absolute, without a folder", "/abs.txt", kCurrentFolder, "", kOutside, ""},
+    {"absolute, backslash, without a folder", "\\abs.txt", kCurrentFolder, "", kOutside, ""},
+    {"drive and root, with a folder", "C:/drive.txt", kFolderArgument, "C:/drive.txt", "", ""},
+    {"drive only, with a folder", "C:drive.txt", kFolderArgument, "C:drive.txt", "", ""},
+    {"drive and root, without a folder", "C:\\drive.txt", kCurrentFolder, "", kOutside, ""},
+    {"drive only, without a folder", "D:drive.txt", kCurrentFolder, "", kOutside, ""},
+    {"device, without a folder", "/dev/null", kCurrentFolder, "", kOutside, ""},
+    {"261 characters, without a folder", kLong261, kCurrentFolder, kLong261, "", ""},
+    {"262 characters, without a folder", kLong262, kCurrentFolder, "", kTooLong, ""},
+    {"261 characters behind a folder", kLong261, kFolderArgument, "", kTooLong, ""},
+    {"a name of 255 bytes, without a folder", std::string(255, 'h'), kCurrentFolder, std::string(255, 'h'), "", ""},
+    {"a name of 256 bytes, more than the host holds", std::string(256, 'h'), kCurrentFolder, "", kHostTooLong, ""},
+    {"a folder name of 256 bytes", std::string(256, 'h') + "/x", kCurrentFolder, "", kHostTooLong, ""},
+    {"NUL ending the name early", std::string("ok.txt\0/../../evil.txt", 23), kFolderArgument, "ok.txt", "", ""},
+    {"NUL before a parent", std::string("a/\0../x", 7), kCurrentFolder, "", "", "Can't create output file: a\\"},
+    {"NUL first", std::string("\0x.txt", 6), kFolderArgument, "", "", "Can't create output file: "},
 };
 
 std::string ArchiveWith(const std::string& name) {
@@ -92,7 +103,13 @@ TEST(HostileNames, StayInsideTheFolderAndInStep) {
       EXPECT_EQ(run.output.substr(run.output.size() - 3), "\n\n\n");
       continue;
     }
-    EXPECT_EQ(run.status, 0) << run.output;
+    // A member left out is named on a line of its own and fails the run, which
+    // still goes on to the next member.
+    std::string shown = h.name.substr(0, std::min(h.name.find('\0'), (size_t)261));
+    if (h.skipped == kHostTooLong) shown = Dos(shown);
+    std::string line = "\nSkipped " + shown + ": " + h.skipped + "\n";
+    EXPECT_EQ(run.output.find(line) != std::string::npos, h.skipped[0] != '\0') << run.output;
+    EXPECT_EQ(run.status, h.skipped[0] != '\0' ? 1 : 0) << run.output;
     EXPECT_EQ(ReadFile(ws.Join("out/sentinel.txt")), "the walk stayed in step");
     size_t files = 0;
     for (auto& entry : std::filesystem::recursive_directory_iterator(ws.Join("out"))) files += entry.is_regular_file();

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/dos.h"
@@ -56,6 +58,44 @@ TEST_F(Files, ReadSeekAndLongRead) {
   EXPECT_EQ(0, _lclose(file));
   EXPECT_EQ(HFILE_ERROR, _lclose(file));
   EXPECT_EQ(static_cast<UINT>(HFILE_ERROR), _lread(file, buffer, 1));
+}
+
+// Positions are unsigned 32-bit: from the start up to 4 GiB - 2, relative
+// seeks signed, and a position that does not fit below 0xFFFFFFFF fails.
+TEST_F(Files, PositionsPastTwoGiBAreUnsigned) {
+  const DWORD tail = 0xC0000000u;
+  {
+    FILE* sparse = fopen(dir.Join("sparse.bin").c_str(), "wb");
+    ASSERT_NE(sparse, nullptr);
+    ASSERT_EQ(fseeko(sparse, (off_t)tail, SEEK_SET), 0);
+    ASSERT_EQ(fwrite("tail", 1, 4, sparse), 4u);
+    fclose(sparse);
+  }
+  HFILE file = _lopen(dir.Join("sparse.bin").c_str(), OF_READ);
+  ASSERT_NE(HFILE_ERROR, file);
+  EXPECT_EQ(_llseek(file, 0, FILE_END), tail + 4);
+  EXPECT_EQ(_llseek(file, 0x80000000u, FILE_BEGIN), 0x80000000u);
+  EXPECT_EQ(_llseek(file, 0x40000000u, FILE_CURRENT), tail);
+  char buffer[8] = {};
+  EXPECT_EQ(_lread(file, buffer, 8), 4u);
+  EXPECT_STREQ(buffer, "tail");
+  EXPECT_EQ(_llseek(file, (DWORD)-4, FILE_END), tail);
+  EXPECT_EQ(_llseek(file, 0xFFFFFFFEu, FILE_BEGIN), 0xFFFFFFFEu);
+  EXPECT_EQ(_llseek(file, 1, FILE_CURRENT), (DWORD)HFILE_ERROR);
+  EXPECT_EQ(_llseek(file, 0xFFFFFFFFu, FILE_BEGIN), (DWORD)HFILE_ERROR);
+  DWORD position = 0;
+  EXPECT_EQ(DosSeek(file, (LONG)tail, DOS_SEEK_SET, &position), 0);
+  EXPECT_EQ(position, tail);
+  EXPECT_EQ(_lclose(file), 0);
+
+  // A file of 4 GiB or more has no end that a position can give.
+  std::filesystem::resize_file(dir.Join("sparse.bin"), 0x100000000ull);
+  file = _lopen(dir.Join("sparse.bin").c_str(), OF_READ);
+  EXPECT_EQ(_llseek(file, 0, FILE_END), (DWORD)HFILE_ERROR);
+  EXPECT_EQ(_llseek(file, tail, FILE_BEGIN), tail);
+  EXPECT_EQ(_lread(file, buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "tail");
+  EXPECT_EQ(_lclose(file), 0);
 }
 
 TEST_F(Files, CreateEmptiesAndRefusesFoldersAndReadOnlyFiles) {

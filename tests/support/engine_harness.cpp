@@ -24,6 +24,7 @@ static const char* TestText(EngineText which) {
     case TEXT_WRITE_ERROR: return "write %s";
     case TEXT_READ_ERROR: return "read %s";
     case TEXT_SEEK_ERROR: return "seek";
+    case TEXT_ARCHIVE_DAMAGED: return "damaged";
   }
   return "";
 }
@@ -40,6 +41,11 @@ static const char* TestOutputName(void) { return shownPath; }
 static void RecordStatus(void) { engineRecord.statuses.push_back(shownPath); }
 static void RecordBefore(uint16_t count) { engineRecord.beforeWrite.push_back(count); }
 static void RecordAfter(uint16_t count) { engineRecord.afterWrite.push_back(count); }
+static void RecordSkipped(SkipReason why) {
+  const char* reason = why == SKIP_NAME_TOO_LONG ? "too long " : why == SKIP_OUTSIDE_FOLDER ? "outside " : "in use ";
+  engineRecord.skipped.push_back(reason + std::string(engine.memberName));
+}
+
 static bool CountPoll(void) {
   engineRecord.polls++;
   return false;
@@ -57,6 +63,7 @@ void StartEngine(const std::string& archivePath, uint32_t zipStart) {
   engineHooks.progressBeforeWrite = RecordBefore;
   engineHooks.progressAfterWrite = RecordAfter;
   engineHooks.pollForAbort = CountPoll;
+  engineHooks.memberSkipped = RecordSkipped;
   BuildCrcTable();
   AllocateWorkBuffers();
   strcpy(engine.modulePath, archivePath.c_str());

@@ -81,8 +81,8 @@ TEST(WindowMessageTable, TextsThatCarryQuotesBackslashesAndBlanks) {
       {16, "When Done Unzipping &Run: "},
       {21, "ZIP damaged: file %s: Bad CRC %08lx (should be %08lx).  Possible cause: file transfer error."},
       {29, "ZIP is damaged or has been changed since it was created"},
-      {30, ""},
-      {32, ""},
+      {30, "%d files unzipped, %d skipped"},
+      {32, "Skipped %s: name leads outside the folder"},
   };
   std::vector<uint8_t> block = DecodeWindowTable();
   for (const auto& c : cases) EXPECT_EQ(TextAt(block, windowMessageOffsets[c.index]), c.text) << c.index;
@@ -188,7 +188,7 @@ TEST(DosMessageTable, KnownTexts) {
       {5, "Can't create output file: %s"},
       {10, "Unzipping %s"},
       {15, "ZIP is damaged or has been changed since it was created"},
-      {0, ""},
+      {0, "Skipped %s: name or path too long"},
       {18, ""},
   };
   std::vector<uint8_t> block = DecodeDosTable();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/display.h"
 #include "platform/display/front_end_choice.h"
+#include "platform/user/headless_driver.h"
 #include "tests/support/scratch_dir.h"
 #include "user_fixture.h"
 
@@ -58,6 +60,32 @@ TEST_F(HeadlessModeTest, BoxesAreAnsweredFromTheListThenByDefaultAndWrittenToStd
             "[MessageBox] Packly Self-Extractor\n> no word left\n[Buttons] ok *cancel\n[Answer] cancel\n\n");
   for (const char* name : {"001-messagebox.png", "002-messagebox.png", "003-messagebox.png", "004-messagebox.png"})
     EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
+// A word that is no answer ends the process when the list is first read
+// (here by the first box, which has opened), before any box is answered,
+// even with a valid word in front of it.
+TEST_F(HeadlessModeTest, AWordThatIsNoAnswerEndsTheProcessBeforeAnyBoxIsAnswered) {
+  setenv("PACKLY_SFX_ANSWERS", "yes, Maybe ", 1);
+  EXPECT_EXIT(
+      {
+        MessageBox(0, "first", "title", MB_YESNO);
+        fputs("[Answered]", stderr);
+        exit(0);
+      },
+      ::testing::ExitedWithCode(2),
+      "\\[Buttons\\] \\*yes no\npackly-sfx: PACKLY_SFX_ANSWERS: \"Maybe\" is no answer \\(ok, cancel, yes or no\\)\n$");
+  setenv("PACKLY_SFX_ANSWERS", "ok", 1);
+  EXPECT_EXIT(StartHeadlessProcessMode(); exit(0), ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST_F(HeadlessModeTest, AMissingSnapshotFolderIsMadeAtTheFirstPicture) {
+  fs::path deeper = folder / "not" / "yet";
+  setenv("PACKLY_SFX_SNAPSHOT_DIR", deeper.c_str(), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBox(0, "text", "title", MB_OK), IDOK);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fs::exists(deeper / "001-messagebox.png"));
 }
 
 bool NoDesktop() { return false; }

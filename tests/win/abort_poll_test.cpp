@@ -82,6 +82,7 @@ TEST_P(AbortPoll, ClicksAndKeysOnTheDialogAskWhetherToAbort) {
     next = 1;
   }
   ASSERT_EQ(afterUnzip.size(), 1u);
+  EXPECT_EQ(frontEnd.exitStatus, c.aborted ? 1 : 0) << "the program's status";
   struct stat info;
   ASSERT_EQ(stat((out + "/big.bin").c_str(), &info), 0);
   if (c.aborted) {

@@ -22,18 +22,21 @@ uint32_t ScreenAt(int x, int y) {
 }
 
 // Columns: the header's total size; how far the clock moves on while the
-// overwrite question is open; whether the meter is then shown. Before the
-// question 4,096 bytes (two full output blocks) have been counted.
+// overwrite question is open; PACKLY_SFX_METER (null: unset); whether the
+// meter is then shown. Before the question 4,096 bytes (two full output
+// blocks) have been counted.
 struct TickCase {
   uint32_t total;
   DWORD advance;
+  const char* setting;
   bool shown;
 };
 
 class MeterTick : public DialogTest, public ::testing::WithParamInterface<TickCase> {};
 
-TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDone) {
+TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDoneOrAsMeasurementAsks) {
   const TickCase& c = GetParam();
+  ScopedEnv setting("PACKLY_SFX_METER", c.setting);
   std::string out = dir.Join("out");
   SetTargetFolder(out);
   ZipWriter zip;
@@ -49,7 +52,9 @@ TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDone) {
   ASSERT_TRUE(boxes[0].dialog);
   EXPECT_EQ(boxes[0].dialog->meterVisible, c.shown);
   EXPECT_EQ(boxes[0].dialog->statusVisible, !c.shown);
-  EXPECT_EQ(boxes[0].dialog->status, "Unzipping big.bin");
+  // The status line names the member only while the meter is hidden.
+  bool shownAtOnce = c.setting && strcmp(c.setting, "show") == 0;
+  EXPECT_EQ(boxes[0].dialog->status, shownAtOnce ? "" : "Unzipping big.bin");
   EXPECT_EQ(frontEnd.meterVisible != 0, c.shown);
   ASSERT_EQ(afterUnzip.size(), 1u);
   EXPECT_FALSE(afterUnzip[0].meterVisible);
@@ -58,9 +63,13 @@ TEST_P(MeterTick, ShowsTheMeterOnlyWhileUnderAThirdIsDone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Totals, MeterTick,
-                         ::testing::Values(TickCase{100000, 500, true}, TickCase{100000, 499, false},
-                                           TickCase{3 * 4096 + 2, 500, false}, TickCase{3 * 4096 + 3, 500, true},
-                                           TickCase{0, 500, false}));
+                         ::testing::Values(TickCase{100000, 500, nullptr, true}, TickCase{100000, 499, nullptr, false},
+                                           TickCase{3 * 4096 + 2, 500, nullptr, false},
+                                           TickCase{3 * 4096 + 3, 500, nullptr, true}, TickCase{0, 500, nullptr, false},
+                                           // show: at once, as if the timer were refused; hide: never.
+                                           TickCase{100000, 0, "show", true}, TickCase{0, 0, "show", true},
+                                           TickCase{100000, 500, "hide", false}, TickCase{100000, 0, "hide", false},
+                                           TickCase{100000, 0, "Show", false}, TickCase{100000, 500, "", true}));
 
 // Columns: how far the clock moves on at the first question (before any
 // output); the meter's position at the second, after 171,072 bytes (83 full

@@ -91,6 +91,43 @@ TEST_F(UnzipRun, AutomaticModeExtractsAndClosesWithoutAResultBox) {
   EXPECT_FALSE(FileExists(dir.Join("not-this-one")));
 }
 
+TEST_F(UnzipRun, MembersLeftOutAreCountedAndNamedInTheResultAndFailTheRun) {
+  std::string deep = "d/" + std::string(240, 'n');
+  UseArchive(Archive({StoredMember("first.txt", "1"), StoredMember("../up.txt", "up"), StoredMember(deep, "deep"),
+                      StoredMember("last.txt", "2")}));
+  // The second run (overwriting what the first wrote) names them again, not twice.
+  dialogSteps = {Click(IDOK), Click(IDC_OVERWRITE), Click(IDOK)};
+  RunDialog();
+  EXPECT_EQ(ListTree(out), "first.txt\nlast.txt\n");
+  EXPECT_FALSE(FileExists(dir.Join("up.txt")));
+  const std::string result = "2 files unzipped, 2 skipped";
+  ASSERT_EQ(boxes.size(), 2u);
+  for (size_t i = 0; i < 2; i++) {
+    ExpectBox(i, result + "\n\nSkipped ../up.txt: name leads outside the folder\nSkipped " + deep +
+                     ": name or path too long",
+              MB_OK);
+    ASSERT_TRUE(boxes[i].dialog);
+    EXPECT_EQ(boxes[i].dialog->status, result);
+  }
+  EXPECT_EQ(frontEnd.exitStatus, 1);
+}
+
+TEST_F(UnzipRun, AListOfMembersLeftOutTooLongForItsBoxEndsInDots) {
+  std::vector<ZipMember> members;
+  for (int i = 0; i < 40; i++) members.push_back(StoredMember("../" + std::string(60, (char)('a' + i % 26)), "x"));
+  members.push_back(StoredMember("kept.txt", "kept"));
+  UseArchive(Archive(members));
+  dialogSteps = {Click(IDOK)};
+  RunDialog();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string& text = boxes[0].text;
+  EXPECT_EQ(text.substr(0, text.find('\n')), "1 files unzipped, 40 skipped");
+  EXPECT_EQ(text.substr(text.size() - 4), "\n...");
+  EXPECT_LT(text.size(), 1100u);
+  EXPECT_NE(text.find("\nSkipped ../" + std::string(60, 'a') + ": name leads outside the folder\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(out + "/kept.txt"), "kept");
+}
+
 // Columns: overwriteAll at start; whether the user clears the overwrite box
 // first; the answer to the question (0: no question); a.txt afterwards;
 // whether b.txt (after a.txt) is written; the status line.
@@ -196,8 +233,15 @@ TEST_P(InUse, TheProgramsOwnFileIsSkippedUnderWindows310And395) {
   }
   ASSERT_EQ(afterUnzip.size(), 1u);
   bool cancelled = c.asked && c.answer == IDCANCEL;
-  EXPECT_EQ(afterUnzip[0].status, cancelled ? "Unzip Aborted" : "0 files unzipped successfully");
+  // A file in use is left out, and the result says so; one the user chose
+  // to keep at the overwrite question is no failure.
+  const char* status = cancelled ? "Unzip Aborted" : c.asked ? "0 files unzipped, 1 skipped" : "0 files unzipped successfully";
+  EXPECT_EQ(afterUnzip[0].status, status);
   EXPECT_EQ(boxes.size(), cancelled ? 1u : 2u);
+  if (c.asked && !cancelled) {
+    ExpectBox(1, std::string(status) + "\n\nFile " + own + " is in use by the system.  Skipping ...", MB_OK);
+  }
+  EXPECT_EQ(frontEnd.exitStatus, c.asked ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, InUse,
