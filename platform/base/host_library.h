@@ -4,7 +4,11 @@
 // it uses none of them. A backend declares its library's functions as a
 // table whose members have the real functions' types (decltype of the
 // prototypes in the library's headers), so a changed signature is a compile
-// error; the table is filled once, all of it or nothing.
+// error; the table is filled once, all of it or nothing. Opening the host's
+// libraries where they are used keeps the self-extractor one file with one
+// program in it; the other way, the window front end as a shared object
+// carried in the stub and loaded from memory, would split the layer in two
+// along a line of exported symbols, only to defer some eighty entry points.
 //
 //   #define FOO_FUNCTIONS(F) F(foo_open) F(foo_close)
 //   struct FooFunctions {

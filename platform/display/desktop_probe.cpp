@@ -1,6 +1,5 @@
 #include "platform/display/desktop_probe.h"
 
-#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <strings.h>

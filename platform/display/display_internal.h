@@ -3,6 +3,6 @@
 #define PACKLY_PLATFORM_DISPLAY_INTERNAL_H
 
 // Lets go of the connection to the desktop WindowDisplayAvailable kept for OpenDisplay.
-void WindowDisplayReleaseVideo();
+void WindowDisplayReleaseDesktop();
 
 #endif

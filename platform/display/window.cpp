@@ -313,12 +313,12 @@ std::unique_ptr<DisplayBackend> CreateWindowDisplay() {
 
 bool WindowDisplayAvailable() {
   if (openWindow != nullptr) return true;
-  WindowDisplayReleaseVideo();
+  WindowDisplayReleaseDesktop();
   heldProbe = ProbeDesktop();
   return !heldProbe.drivers.empty();
 }
 
-void WindowDisplayReleaseVideo() { ReleaseDesktopProbe(&heldProbe); }
+void WindowDisplayReleaseDesktop() { ReleaseDesktopProbe(&heldProbe); }
 
 int WindowDisplayScale() {
   WindowDisplay* window = ActiveWindow();
