@@ -1,6 +1,6 @@
 // The base of the platform layer, below every Windows and DOS service and
 // the display: the Win16 types, the two code pages, the host boundary for
-// text, paths and files, and wsprintf. One implementation of each; everything
+// text, paths and files, the host libraries loaded at run time, and wsprintf. One implementation of each; everything
 // above converts and names host files through these.
 //
 // Exact names. Host text reaches the program as OEM or ANSI bytes, with
@@ -27,6 +27,7 @@
 //   base/host_folders.h/.cpp  what the run has learnt of the host's folders
 //   base/unzip_folder.h/.cpp  below the unzip folder: no link followed
 //   base/host_self.h/.cpp     the running program's own file, by identity
+//   base/host_library.h/.cpp  host libraries opened when first needed, their function tables
 //   base/terminal_text.h/.cpp what the terminal is sent: controls as glyphs
 //   base/dos_errors.h         the DOS error codes
 //   base/wsprintf.cpp         the formatter

@@ -8,6 +8,10 @@
 // Nothing above the display names a backend: what differs between them is a
 // method here.
 //
+// No library of the window system is linked: SDL2 is loaded when the window
+// backend opens, libpng when a PNG is first saved, so that a console run and
+// the headless backend map none they do not use (base/host_library.h).
+//
 // Coordinates are the screen's (640 x 480 at 96 dpi) everywhere, also for a
 // window the desktop shows elsewhere or larger; the window backend maps them
 // to the host's pixels and back.
@@ -18,12 +22,14 @@
 //   display/memory_framebuffer.h   the headless screen's framebuffer
 //   display/headless.h/.cpp        the headless backend
 //   display/window.h/.cpp          the SDL2 window backend: windows, clock, refresh
+//   display/desktop_probe.h/.cpp   whether a desktop answers, without loading SDL
+//   display/sdl_library.h/.cpp     SDL2's functions, loaded when a window is first asked for
 //   display/window_input.h/.cpp    SDL events as InputEvents
 //   display/host_screen.h/.cpp     where the screen lies on the host's desktop, its scale
 //   display/host_window.h/.cpp     one top-level window as a host window: pixels, presenting
 //   display/sdl_keys.h/.cpp        SDL keys and buttons as the layer's codes
 //   display/injected_input.cpp     clicks, key presses and typing as events
-//   display/png.cpp                SaveFramebufferPng
+//   display/png.cpp                SaveFramebufferPng (libpng, loaded at the first)
 //   display/front_end_choice.h/.cpp  the stub's choice of front end
 #ifndef PACKLY_PLATFORM_DISPLAY_H
 #define PACKLY_PLATFORM_DISPLAY_H
@@ -149,7 +155,8 @@ bool InjectClick(int16_t x, int16_t y, int button = INPUT_BUTTON_LEFT);
 bool InjectKeyPress(WORD virtualKey);
 bool InjectTypedText(const char* ansiText);
 bool AdvanceDisplayClock(DWORD ms);
-// True when a real window could be opened (a desktop is reachable).
+// True when a real window could be opened (a desktop is reachable); asks
+// the desktop's sockets, and loads none of the window system's libraries.
 bool WindowDisplayAvailable();
 
 bool SaveFramebufferPng(const Framebuffer& screen, const std::string& path);

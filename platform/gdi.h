@@ -29,15 +29,17 @@
 // sys_colors.cpp system colours; dc.cpp device contexts and attributes;
 // raster.h/.cpp pixels, clipping and the area to present; shapes.cpp and
 // polygon.cpp shapes; fonts.h, font_cache.cpp, host_font.cpp and
-// builtin_font.cpp fonts; text.h/.cpp text runs and metrics; draw_text.cpp
-// DrawText.
+// builtin_font.cpp fonts; font_libraries.h/.cpp FreeType and fontconfig,
+// loaded when a host face is first realised; text.h/.cpp text runs and
+// metrics; draw_text.cpp DrawText.
 //
 // Fonts: faces are found through fontconfig and drawn with FreeType. "MS Sans
 // Serif", "Helv", "System" and an empty face name are the host's sans-serif
 // face; "Courier", "Courier New", "Terminal" and "Fixedsys" its monospace face;
 // "Tms Rmn" and "Times New Roman" its serif face. When fontconfig finds no face
-// at all (or PACKLY_SFX_FONT=builtin, or GdiForceBuiltinFont(true)) a bitmap
-// font built into the layer is used, scaled by whole factors.
+// at all, or it or FreeType cannot be loaded (or PACKLY_SFX_FONT=builtin, or
+// GdiForceBuiltinFont(true)), a bitmap font built into the layer is used,
+// scaled by whole factors.
 #ifndef PACKLY_PLATFORM_GDI_H
 #define PACKLY_PLATFORM_GDI_H
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/console.h"
+#include "platform/base/host_library.h"
 #include "platform/display.h"
 #include "platform/display/front_end_choice.h"
 #include "platform/exact_names.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     case FrontEnd::Console: return RunConsole(argc, argv);
     case FrontEnd::NoWindow:
       fputs("packly-sfx: PACKLY_SFX_UI=window, but no display can be opened for the dialog\n", stderr);
+      if (!HostLibraryFailure().empty()) fprintf(stderr, "packly-sfx: %s\n", HostLibraryFailure().c_str());
       return 1;
     default: return RunWindow(argc, argv);
   }

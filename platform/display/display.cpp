@@ -45,5 +45,5 @@ unsigned DisplayGeneration() { return Generation(); }
 
 void CloseDisplay() {
   Active().reset();
-  WindowDisplayReleaseVideo();
+  WindowDisplayReleaseDesktop();
 }

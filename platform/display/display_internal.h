@@ -2,7 +2,7 @@
 #ifndef PACKLY_PLATFORM_DISPLAY_INTERNAL_H
 #define PACKLY_PLATFORM_DISPLAY_INTERNAL_H
 
-// Lets go of the desktop connection WindowDisplayAvailable kept for OpenDisplay.
-void WindowDisplayReleaseVideo();
+// Lets go of the connection to the desktop WindowDisplayAvailable kept for OpenDisplay.
+void WindowDisplayReleaseDesktop();
 
 #endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/display/sdl_library.h"
 #include "platform/host_text.h"
 
 namespace {
@@ -23,15 +24,17 @@ std::string Utf8Title(const std::string& ansi) { return CodePageToUtf8(ansi, Cod
 }  // namespace
 
 HostWindow::~HostWindow() {
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (window_ != nullptr) sdl2.SDL_DestroyWindow(window_);
 }
+
+Uint32 HostWindow::SdlId() const { return window_ ? sdl2.SDL_GetWindowID(window_) : 0; }
 
 bool HostWindow::Create(const TopLevelState& state, const HostScreen& screen) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (state.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
   int width = std::max(1, Width(state.rect)) * screen.scale;
   int height = std::max(1, Height(state.rect)) * screen.scale;
-  window_ = SDL_CreateWindow(Utf8Title(state.ansiTitle).c_str(),
+  window_ = sdl2.SDL_CreateWindow(Utf8Title(state.ansiTitle).c_str(),
                              ScreenToHost(state.rect.left, screen.originX, screen.scale),
                              ScreenToHost(state.rect.top, screen.originY, screen.scale), width, height, flags);
   return window_ != nullptr;
@@ -55,25 +58,25 @@ bool HostWindow::Apply(const TopLevelState& next, const HostScreen& screen, SDL_
   }
   if (first && !Create(next, screen)) return false;
   if (!first && sized)
-    SDL_SetWindowSize(window_, std::max(1, Width(next.rect)) * screen.scale,
+    sdl2.SDL_SetWindowSize(window_, std::max(1, Width(next.rect)) * screen.scale,
                       std::max(1, Height(next.rect)) * screen.scale);
   if (moved) {
     SDL_Point place{ScreenToHost(next.rect.left, screen.originX, screen.scale),
                     ScreenToHost(next.rect.top, screen.originY, screen.scale)};
-    asked_.push_back(Asked{place, SDL_GetTicks()});
+    asked_.push_back(Asked{place, sdl2.SDL_GetTicks()});
     if (asked_.size() > 8) asked_.erase(asked_.begin());
-    if (!first) SDL_SetWindowPosition(window_, place.x, place.y);
+    if (!first) sdl2.SDL_SetWindowPosition(window_, place.x, place.y);
   }
-  if (!first && next.ansiTitle != state_.ansiTitle) SDL_SetWindowTitle(window_, Utf8Title(next.ansiTitle).c_str());
-  if (owner != owner_ && owner != nullptr && !next.popup) SDL_SetWindowModalFor(window_, owner);
+  if (!first && next.ansiTitle != state_.ansiTitle) sdl2.SDL_SetWindowTitle(window_, Utf8Title(next.ansiTitle).c_str());
+  if (owner != owner_ && owner != nullptr && !next.popup) sdl2.SDL_SetWindowModalFor(window_, owner);
   owner_ = owner;
   if (next.visible != shown_) {
     shown_ = next.visible;
     if (shown_) {
-      SDL_ShowWindow(window_);
+      sdl2.SDL_ShowWindow(window_);
       MarkAll();
     } else {
-      SDL_HideWindow(window_);
+      sdl2.SDL_HideWindow(window_);
     }
   }
   state_ = next;
@@ -90,7 +93,7 @@ POINT HostWindow::MovedTo(int hostX, int hostY, const HostScreen& screen) {
 }
 
 bool HostWindow::OwnMove(int hostX, int hostY) const {
-  Uint32 now = SDL_GetTicks();
+  Uint32 now = sdl2.SDL_GetTicks();
   for (const Asked& asked : asked_)
     if (asked.place.x == hostX && asked.place.y == hostY && now - asked.ticks < 1000) return true;
   return false;
@@ -115,7 +118,7 @@ void HostWindow::MarkAll() {
 
 POINT HostWindow::ContentOffset(const HostScreen& screen) const {
   int hostWidth = 0, hostHeight = 0;
-  if (window_ != nullptr) SDL_GetWindowSize(window_, &hostWidth, &hostHeight);
+  if (window_ != nullptr) sdl2.SDL_GetWindowSize(window_, &hostWidth, &hostHeight);
   int x = (hostWidth - Width(state_.rect) * screen.scale) / 2;
   int y = (hostHeight - Height(state_.rect) * screen.scale) / 2;
   return POINT{static_cast<int16_t>(std::max(0, x)), static_cast<int16_t>(std::max(0, y))};
@@ -133,7 +136,7 @@ void HostWindow::CopyOut(SDL_Surface* surface, const RECT& local, const HostScre
   SDL_Rect target{offset.x + local.left * s, offset.y + local.top * s, width, height};
   SDL_Rect bounds{0, 0, surface->w, surface->h};
   SDL_Rect shown;
-  if (!SDL_IntersectRect(&target, &bounds, &shown)) return;
+  if (!sdl2.SDL_IntersectRect(&target, &bounds, &shown)) return;
   scaled_.resize(static_cast<size_t>(width) * height);
   for (int y = 0; y < Height(local); ++y) {
     const uint32_t* from = pixels_.pixels + static_cast<size_t>(local.top + y) * pixels_.width + local.left;
@@ -144,7 +147,7 @@ void HostWindow::CopyOut(SDL_Surface* surface, const RECT& local, const HostScre
   const uint32_t* first = scaled_.data() + static_cast<size_t>(shown.y - target.y) * width + (shown.x - target.x);
   Uint8* into = static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(shown.y) * surface->pitch +
                 static_cast<size_t>(shown.x) * surface->format->BytesPerPixel;
-  SDL_ConvertPixels(shown.w, shown.h, SDL_PIXELFORMAT_RGB888, first, width * 4, surface->format->format, into,
+  sdl2.SDL_ConvertPixels(shown.w, shown.h, SDL_PIXELFORMAT_RGB888, first, width * 4, surface->format->format, into,
                     surface->pitch);
 }
 
@@ -155,34 +158,34 @@ void HostWindow::Present(const HostScreen& screen) {
   dirty_ = RECT{0, 0, 0, 0};
   clearMargins_ = false;
   if (!shown_ || window_ == nullptr) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = sdl2.SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   RECT local{static_cast<int16_t>(dirty.left - pixels_.left), static_cast<int16_t>(dirty.top - pixels_.top),
              static_cast<int16_t>(dirty.right - pixels_.left), static_cast<int16_t>(dirty.bottom - pixels_.top)};
   POINT offset = ContentOffset(screen);
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  if (clear) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (SDL_MUSTLOCK(surface)) sdl2.SDL_LockSurface(surface);
+  if (clear) sdl2.SDL_FillRect(surface, nullptr, sdl2.SDL_MapRGB(surface->format, 0, 0, 0));
   CopyOut(surface, local, screen, offset);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (SDL_MUSTLOCK(surface)) sdl2.SDL_UnlockSurface(surface);
   if (clear) {
-    SDL_UpdateWindowSurface(window_);
+    sdl2.SDL_UpdateWindowSurface(window_);
     return;
   }
   SDL_Rect changed{offset.x + local.left * screen.scale, offset.y + local.top * screen.scale,
                    Width(local) * screen.scale, Height(local) * screen.scale};
-  SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  sdl2.SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
 bool HostWindow::ReadBack(std::vector<uint32_t>* pixels, int* width, int* height) {
-  SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
+  SDL_Surface* surface = window_ != nullptr ? sdl2.SDL_GetWindowSurface(window_) : nullptr;
   if (surface == nullptr) return false;
   *width = surface->w;
   *height = surface->h;
   pixels->assign(static_cast<size_t>(surface->w) * surface->h, 0);
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  int result = SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+  if (SDL_MUSTLOCK(surface)) sdl2.SDL_LockSurface(surface);
+  int result = sdl2.SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
                                  SDL_PIXELFORMAT_RGB888, pixels->data(), surface->w * 4);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (SDL_MUSTLOCK(surface)) sdl2.SDL_UnlockSurface(surface);
   for (uint32_t& p : *pixels) p &= 0xFFFFFF;
   return result == 0;
 }

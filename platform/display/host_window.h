@@ -33,7 +33,7 @@ class HostWindow {
   bool OwnMove(int hostX, int hostY) const;
 
   SDL_Window* Sdl() const { return window_; }
-  Uint32 SdlId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+  Uint32 SdlId() const;
   const TopLevelState& State() const { return state_; }
   Framebuffer& Pixels() { return pixels_; }
 

@@ -1,6 +1,5 @@
 #include "platform/display/window.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,37 +10,19 @@
 #include <map>
 #include <string>
 
+#include "platform/display/desktop_probe.h"
 #include "platform/display/display_internal.h"
 #include "platform/display/host_screen.h"
 #include "platform/display/host_window.h"
 #include "platform/display/memory_framebuffer.h"
+#include "platform/display/sdl_library.h"
 #include "platform/display/window_input.h"
 #include "platform/host_text.h"
 
 namespace {
 
-bool Set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-// A Wayland display named relative to a runtime folder that is not set
-// cannot be reached; asking for it only makes the library complain.
-bool WaylandNamed() {
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return Set("WAYLAND_DISPLAY") && (wayland[0] == '/' || Set("XDG_RUNTIME_DIR"));
-}
-
-bool HasDesktop() { return Set("DISPLAY") || WaylandNamed(); }
-
-// Only the kinds of desktop the environment names are tried, unless the user
-// chose SDL's video driver.
-void ChooseVideoDrivers() {
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, !Set("DISPLAY") ? "wayland" : WaylandNamed() ? "x11,wayland" : "x11");
-}
-
 bool RealVideoDriver() {
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = sdl2.SDL_GetCurrentVideoDriver();
   // KMSDRM would take over the console when the desktop named is not there.
   return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0 &&
          std::strcmp(driver, "kmsdrm") != 0;
@@ -74,16 +55,17 @@ class QuietStandardError {
 // last host window closing is the Close of that window, not a quit. The
 // windows' surfaces are the desktop's own shared images, updated by the
 // rectangle: a texture through a 3-D renderer would cost its start-up and
-// make SDL create each window anew.
-bool InitVideo() {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  ChooseVideoDrivers();
+// make SDL create each window anew. Only the kinds of desktop that answered
+// are tried.
+bool InitVideo(const std::string& drivers) {
+  sdl2.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl2.SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  sdl2.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  sdl2.SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   QuietStandardError quiet;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (sdl2.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   if (RealVideoDriver()) return true;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl2.SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return false;
 }
 
@@ -94,9 +76,9 @@ int ForcedScale() {
 
 HostScreen MeasureHostScreen() {
   SDL_Rect usable{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-  SDL_GetDisplayUsableBounds(0, &usable);
+  sdl2.SDL_GetDisplayUsableBounds(0, &usable);
   float dpi = 0;
-  if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) dpi = 0;
+  if (sdl2.SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) dpi = 0;
   int scale = ChooseHostScale(dpi, usable.w, usable.h, ForcedScale());
   RECT area{static_cast<int16_t>(usable.x), static_cast<int16_t>(usable.y), static_cast<int16_t>(usable.x + usable.w),
             static_cast<int16_t>(usable.y + usable.h)};
@@ -105,14 +87,14 @@ HostScreen MeasureHostScreen() {
 
 Uint32 RefreshPeriod() {
   SDL_DisplayMode mode;
-  if (SDL_GetCurrentDisplayMode(0, &mode) != 0 || mode.refresh_rate <= 0) return 16;
+  if (sdl2.SDL_GetCurrentDisplayMode(0, &mode) != 0 || mode.refresh_rate <= 0) return 16;
   Uint32 period = 1000 / static_cast<Uint32>(mode.refresh_rate);
   return period < 16 ? 16 : period;
 }
 
 class WindowDisplay;
 WindowDisplay* openWindow = nullptr;
-bool videoHeld = false;  // WindowDisplayAvailable's hold on the video subsystem
+DesktopProbe heldProbe;  // what WindowDisplayAvailable found, kept for OpenDisplay
 
 class WindowDisplay : public DisplayBackend, public HostWindowFinder {
  public:
@@ -120,19 +102,19 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
     if (openWindow == this) openWindow = nullptr;
     windows_.clear();
     for (SDL_Cursor* cursor : cursors_) {
-      if (cursor != nullptr) SDL_FreeCursor(cursor);
+      if (cursor != nullptr) sdl2.SDL_FreeCursor(cursor);
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl2.SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  bool Open() {
-    if (!InitVideo()) return false;
+  bool Open(const std::string& drivers) {
+    if (!InitVideo(drivers)) return false;
     screen_ = MeasureHostScreen();
     refreshMs_ = RefreshPeriod();
-    cursors_[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    cursors_[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
-    SDL_StartTextInput();
-    start_ = SDL_GetTicks();
+    cursors_[0] = sdl2.SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    cursors_[1] = sdl2.SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+    sdl2.SDL_StartTextInput();
+    start_ = sdl2.SDL_GetTicks();
     openWindow = this;
     return true;
   }
@@ -154,7 +136,7 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
 
   void ActivateTopLevel(uint32_t id) override {
     HostWindow* window = Find(id);
-    if (window != nullptr && window->Sdl() != nullptr && window->State().visible) SDL_RaiseWindow(window->Sdl());
+    if (window != nullptr && window->Sdl() != nullptr && window->State().visible) sdl2.SDL_RaiseWindow(window->Sdl());
   }
 
   Framebuffer* TopLevelPixels(uint32_t id) override {
@@ -176,7 +158,7 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
 
   bool PointerNow(int16_t* x, int16_t* y) override {
     int hostX = 0, hostY = 0;
-    SDL_GetGlobalMouseState(&hostX, &hostY);
+    sdl2.SDL_GetGlobalMouseState(&hostX, &hostY);
     *x = HostToScreen(hostX, screen_.originX, screen_.scale);
     *y = HostToScreen(hostY, screen_.originY, screen_.scale);
     return true;
@@ -198,13 +180,13 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
   bool NextInput(InputEvent* event) override {
     RefreshIfDue();
     if (queue_.empty()) {
-      Uint32 now = SDL_GetTicks();
+      Uint32 now = sdl2.SDL_GetTicks();
       if (now != lastPump_) {
         lastPump_ = now;
-        SDL_PumpEvents();
+        sdl2.SDL_PumpEvents();
       }
       SDL_Event sdlEvent;
-      while (queue_.empty() && SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      while (queue_.empty() && sdl2.SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         Take(sdlEvent);
     }
     return Pop(event);
@@ -213,41 +195,41 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
   // What waits to be shown is shown once its refresh is due, also while waiting.
   void WaitForInput(DWORD timeoutMs) override {
     RefreshIfDue();
-    Uint32 deadline = SDL_GetTicks() + timeoutMs;
+    Uint32 deadline = sdl2.SDL_GetTicks() + timeoutMs;
     SDL_Event sdlEvent;
     while (queue_.empty()) {
       RefreshIfDue();
-      Uint32 now = SDL_GetTicks();
+      Uint32 now = sdl2.SDL_GetTicks();
       if (static_cast<int32_t>(deadline - now) <= 0) return;
       Uint32 wait = deadline - now;
       if (Pending()) {
         Uint32 due = lastRefresh_ + refreshMs_ - now;
         wait = static_cast<int32_t>(due) < 1 ? 1 : (due < wait ? due : wait);
       }
-      if (SDL_WaitEventTimeout(&sdlEvent, static_cast<int>(wait))) Take(sdlEvent);
+      if (sdl2.SDL_WaitEventTimeout(&sdlEvent, static_cast<int>(wait))) Take(sdlEvent);
     }
   }
 
-  DWORD Now() const override { return SDL_GetTicks() - start_; }
+  DWORD Now() const override { return sdl2.SDL_GetTicks() - start_; }
 
   void SetCursorShape(CursorShape shape) override {
     SDL_Cursor* cursor = cursors_[shape == CursorShape::Wait ? 1 : 0];
-    if (cursor != nullptr) SDL_SetCursor(cursor);
+    if (cursor != nullptr) sdl2.SDL_SetCursor(cursor);
   }
 
   void SetClipboardText(const std::string& ansiText) override {
-    SDL_SetClipboardText(CodePageToUtf8(ansiText, CodePage::Ansi1252).c_str());
+    sdl2.SDL_SetClipboardText(CodePageToUtf8(ansiText, CodePage::Ansi1252).c_str());
   }
 
   // A paste may become a name, which must reach the host as it was: text
   // with a character that code page 1252 lacks is not pasted at all, never
   // turned into a look-alike.
   std::string ClipboardText() override {
-    char* utf8 = SDL_GetClipboardText();
+    char* utf8 = sdl2.SDL_GetClipboardText();
     if (utf8 == nullptr) return std::string();
     std::string ansi;
     bool exact = Utf8ToCodePage(utf8, CodePage::Ansi1252, &ansi, true);
-    SDL_free(utf8);
+    sdl2.SDL_free(utf8);
     return exact ? ansi : std::string();
   }
 
@@ -271,7 +253,7 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
 
   void RefreshIfDue() {
     if (!Pending()) return;
-    Uint32 now = SDL_GetTicks();
+    Uint32 now = sdl2.SDL_GetTicks();
     if (refreshes_ > 0 && now - lastRefresh_ < refreshMs_) return;
     for (auto& entry : windows_) entry.second->Present(screen_);
     lastRefresh_ = now;
@@ -315,28 +297,28 @@ WindowDisplay* ActiveWindow() {
 
 }  // namespace
 
+// SDL is loaded only here, once a desktop has answered: a run that ends up
+// at the console has loaded none of the window system.
 std::unique_ptr<DisplayBackend> CreateWindowDisplay() {
-  if (!HasDesktop()) return nullptr;
-  auto display = std::make_unique<WindowDisplay>();
-  if (!display->Open()) return nullptr;
+  DesktopProbe probe = heldProbe.drivers.empty() ? ProbeDesktop() : heldProbe;
+  heldProbe = DesktopProbe();
+  std::unique_ptr<WindowDisplay> display;
+  if (!probe.drivers.empty() && LoadSdl2()) {
+    display = std::make_unique<WindowDisplay>();
+    if (!display->Open(probe.drivers)) display.reset();
+  }
+  ReleaseDesktopProbe(&probe);
   return display;
 }
 
 bool WindowDisplayAvailable() {
   if (openWindow != nullptr) return true;
-  WindowDisplayReleaseVideo();
-  if (!HasDesktop() || !InitVideo()) return false;
-  // Keep the connection: an X server with no client left resets itself
-  // (Xvfb does), and a window opened during the reset would fail.
-  videoHeld = true;
-  return true;
+  WindowDisplayReleaseDesktop();
+  heldProbe = ProbeDesktop();
+  return !heldProbe.drivers.empty();
 }
 
-void WindowDisplayReleaseVideo() {
-  if (!videoHeld) return;
-  videoHeld = false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
+void WindowDisplayReleaseDesktop() { ReleaseDesktopProbe(&heldProbe); }
 
 int WindowDisplayScale() {
   WindowDisplay* window = ActiveWindow();

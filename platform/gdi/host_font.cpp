@@ -3,18 +3,12 @@
 // quarter, a half, whole), so that small text stays crisp without the
 // blotches of one-bit rendering. Missing bold or italic styles are made from
 // the regular face.
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-#include FT_SIZES_H
-#include FT_SYNTHESIS_H
-
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
 #include "platform/base/code_pages.h"
+#include "platform/gdi/font_libraries.h"
 #include "platform/gdi/fonts.h"
 
 namespace {
@@ -31,7 +25,7 @@ FT_Library Library() {
   static bool tried = false;
   if (!tried) {
     tried = true;
-    if (FT_Init_FreeType(&library) != 0) library = nullptr;
+    if (freetype.FT_Init_FreeType(&library) != 0) library = nullptr;
   }
   return library;
 }
@@ -43,9 +37,9 @@ FT_Face OpenFace(const FaceFile& file) {
   auto found = faces.find(key);
   if (found != faces.end()) return found->second;
   FT_Face face = nullptr;
-  if (Library() == nullptr || FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0 ||
+  if (Library() == nullptr || freetype.FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0 ||
       !FT_IS_SCALABLE(face)) {
-    if (face != nullptr) FT_Done_Face(face);
+    if (face != nullptr) freetype.FT_Done_Face(face);
     face = nullptr;
   }
   faces[key] = face;
@@ -56,8 +50,8 @@ FT_Face OpenFace(const FaceFile& file) {
 // checker reports them at every exit.
 bool Fontconfig() {
   static bool ready = [] {
-    if (FcInit() != FcTrue) return false;
-    atexit(FcFini);
+    if (fontconfig.FcInit() != FcTrue) return false;
+    atexit(fontconfig.FcFini);
     return true;
   }();
   return ready;
@@ -65,41 +59,41 @@ bool Fontconfig() {
 
 bool FaceFromPattern(FcPattern* pattern, FaceFile* file) {
   FcChar8* path = nullptr;
-  if (FcPatternGetString(pattern, FC_FILE, 0, &path) != FcResultMatch || path == nullptr) return false;
+  if (fontconfig.FcPatternGetString(pattern, FC_FILE, 0, &path) != FcResultMatch || path == nullptr) return false;
   int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-  FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
-  FcPatternGetInteger(pattern, FC_WEIGHT, 0, &weight);
-  FcPatternGetInteger(pattern, FC_SLANT, 0, &slant);
+  fontconfig.FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+  fontconfig.FcPatternGetInteger(pattern, FC_WEIGHT, 0, &weight);
+  fontconfig.FcPatternGetInteger(pattern, FC_SLANT, 0, &slant);
   *file = FaceFile{reinterpret_cast<const char*>(path), index, weight >= FC_WEIGHT_DEMIBOLD, slant != FC_SLANT_ROMAN};
   return OpenFace(*file) != nullptr;
 }
 
 bool MatchFace(const FontRequest& request, FaceFile* file) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  FcPattern* pattern = fontconfig.FcPatternCreate();
+  fontconfig.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+  fontconfig.FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fontconfig.FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  fontconfig.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  fontconfig.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  fontconfig.FcDefaultSubstitute(pattern);
   FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = fontconfig.FcFontMatch(nullptr, pattern, &result);
   bool found = match != nullptr && FaceFromPattern(match, file);
-  if (match != nullptr) FcPatternDestroy(match);
-  FcPatternDestroy(pattern);
+  if (match != nullptr) fontconfig.FcPatternDestroy(match);
+  fontconfig.FcPatternDestroy(pattern);
   return found;
 }
 
 // Any face fontconfig knows, for when matching gave nothing usable.
 bool AnyFace(FaceFile* file) {
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
-  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  FcPattern* pattern = fontconfig.FcPatternCreate();
+  FcObjectSet* objects = fontconfig.FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+  FcFontSet* set = fontconfig.FcFontList(nullptr, pattern, objects);
   bool found = false;
   for (int i = 0; set != nullptr && i < set->nfont && !found; ++i) found = FaceFromPattern(set->fonts[i], file);
-  if (set != nullptr) FcFontSetDestroy(set);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
+  if (set != nullptr) fontconfig.FcFontSetDestroy(set);
+  fontconfig.FcObjectSetDestroy(objects);
+  fontconfig.FcPatternDestroy(pattern);
   return found;
 }
 
@@ -132,16 +126,16 @@ class HostFont : public RealFont {
     }
     em = em < 1 ? 1 : em;
     cell = cell < 1 ? 1 : cell;
-    FT_New_Size(face_, &size_);
-    FT_Activate_Size(size_);
-    FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(em));
+    freetype.FT_New_Size(face_, &size_);
+    freetype.FT_Activate_Size(size_);
+    freetype.FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(em));
     metrics_.ascent = static_cast<int>(std::lround(cell * ascentShare));
     metrics_.descent = cell - metrics_.ascent;
     metrics_.internalLeading = cell - em > 0 ? cell - em : 0;
     metrics_.weight = request.bold ? FW_BOLD : FW_NORMAL;
     metrics_.fixedPitch = FT_IS_FIXED_WIDTH(face_) != 0;
     metrics_.aveCharWidth = GlyphFor('x').advance;
-    metrics_.maxCharWidth = Round26(FT_MulFix(face_->max_advance_width, size_->metrics.x_scale)) +
+    metrics_.maxCharWidth = Round26(freetype.FT_MulFix(face_->max_advance_width, size_->metrics.x_scale)) +
                             (synthBold_ ? 1 : 0);
   }
 
@@ -160,16 +154,16 @@ class HostFont : public RealFont {
 
  private:
   void Load(uint8_t c, Glyph* glyph) {
-    FT_Activate_Size(size_);
-    FT_UInt index = FT_Get_Char_Index(face_, CodePageToUnicode(CodePage::Ansi1252, c));
-    if (FT_Load_Glyph(face_, index, FT_LOAD_TARGET_LIGHT) != 0) return;
+    freetype.FT_Activate_Size(size_);
+    FT_UInt index = freetype.FT_Get_Char_Index(face_, CodePageToUnicode(CodePage::Ansi1252, c));
+    if (freetype.FT_Load_Glyph(face_, index, FT_LOAD_TARGET_LIGHT) != 0) return;
     FT_GlyphSlot slot = face_->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-      if (synthBold_) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
-      if (synthItalic_) FT_GlyphSlot_Oblique(slot);
+      if (synthBold_) freetype.FT_Outline_EmboldenXY(&slot->outline, 64, 0);
+      if (synthItalic_) freetype.FT_GlyphSlot_Oblique(slot);
     }
     glyph->advance = Round26(slot->advance.x) + (synthBold_ ? 1 : 0);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+    if (freetype.FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
     const FT_Bitmap& bitmap = slot->bitmap;
     glyph->width = static_cast<int>(bitmap.width);
     glyph->rows = static_cast<int>(bitmap.rows);
@@ -198,7 +192,7 @@ class HostFont : public RealFont {
 }  // namespace
 
 std::unique_ptr<RealFont> MakeHostFont(const FontRequest& request) {
-  if (!Fontconfig()) return nullptr;
+  if (!LoadFontLibraries() || !Fontconfig()) return nullptr;
   FaceFile file;
   if (!MatchFace(request, &file) && !AnyFace(&file)) return nullptr;
   return std::make_unique<HostFont>(OpenFace(file), file, request);

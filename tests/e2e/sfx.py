@@ -4,6 +4,8 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
+import unittest
 import zipfile
 
 BIN = os.environ.get("PACKLY_BIN", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin"))
@@ -44,6 +46,26 @@ def run_sfx(sfx, answer=b"y\n", args=(), cwd=None, env=None, as_user=False):
     result = subprocess.run(command, input=answer, capture_output=True, cwd=cwd,
                             env=env or console_env(), timeout=600)
     return result.returncode, result.stdout.decode("utf-8", "replace")
+
+
+def start_xvfb(screen=(1280, 1024)):
+    """A private X server on a display number of its own choosing: (process, DISPLAY)."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % screen,
+                               "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    deadline = time.monotonic() + 20
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    if not number.endswith(b"\n"):
+        server.kill()
+        raise unittest.SkipTest("Xvfb did not start")
+    return server, ":" + number.decode().strip()
 
 
 def unzip_into(zip_path, folder):

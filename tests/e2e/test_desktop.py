@@ -12,31 +12,12 @@ import time
 import unittest
 
 import screens
-from sfx import Workspace, build
+from sfx import Workspace, build, start_xvfb
 
 TITLE = "Packly Self-Extractor"
 PROGRAM = "Caf\u00e9-setup"
 SCREEN = (1280, 1024)
 TOOLS = ("Xvfb", "xwininfo", "xprop", "xwd", "xdotool")
-
-
-def start_xvfb():
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
-                               "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    if not number.endswith(b"\n"):
-        server.kill()
-        raise unittest.SkipTest("Xvfb did not start")
-    return server, ":" + number.decode().strip()
 
 
 def top_windows(display):
@@ -60,7 +41,7 @@ def prop(display, window, name):
 class Desktop(unittest.TestCase):
     def setUp(self):
         self.ws = Workspace()
-        self.server, self.display = start_xvfb()
+        self.server, self.display = start_xvfb(SCREEN)
         src = self.ws / "src"
         os.makedirs(src)
         # Two bytes: a total this small never shows the meter, so the dialog
