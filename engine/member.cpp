@@ -40,8 +40,10 @@ void ExtractMember(void) {
   if (engine.stagingCount > 0) FlushRemainder();
   SetOutputFileTime();
   SetOutputFileMode();
-  _lclose(engine.outputFile);
+  // Writes reach the disk behind the engine's back; the close reports one that failed.
+  HFILE closed = _lclose(engine.outputFile);
   engine.outputFile = 0;
+  if (closed == HFILE_ERROR) ReportEngineError(TEXT_WRITE_ERROR);
   uint32_t computed = ~crcRegister;
   if (computed != engine.localHeader.crc32) ReportBadCrc(computed);
 }

@@ -29,6 +29,7 @@
 #include "engine/engine.h"
 #include "fuzz/dos_seam.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/base/host_folders.h"
 #include "platform/dos.h"
 #include "platform/host_path.h"
 #include "platform/kernel.h"
@@ -120,6 +121,7 @@ void ResetProgramState(void) {
   progressTotal = 0;
   consoleText.clear();
   readEnd = 0;
+  HostForgetFolders();  // the folder was emptied and entered behind the platform's back
 }
 
 // What the process's end would have released.

@@ -22,7 +22,9 @@
 //   base/host_text.cpp        UTF-8 against the pages
 //   base/host_path.cpp        drives, separators, DOS form of host paths
 //   base/name_spellings.h/.cpp  the exact-name memory behind program texts
+//   base/host_console.h/.cpp  standard output gathered for at most 1/20 s
 //   base/host_files.h/.cpp    the one table of open files, DOS error codes
+//   base/host_folders.h/.cpp  what the run has learnt of the host's folders
 //   base/unzip_folder.h/.cpp  below the unzip folder: no link followed
 //   base/host_self.h/.cpp     the running program's own file, by identity
 //   base/host_library.h/.cpp  host libraries opened when first needed, their function tables

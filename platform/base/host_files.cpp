@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/base/dos_errors.h"
+#include "platform/base/host_console.h"
+#include "platform/base/host_folders.h"
 #include "platform/base/host_self.h"
 #include "platform/base/terminal_text.h"
 #include "platform/base/unzip_folder.h"
@@ -29,26 +33,46 @@ struct ReadBuffer {
   size_t next = 0;     // next byte to deliver
 };
 
+// Files opened for writing are written behind: writes gather in a buffer of
+// the handle's own and reach the host in writes of kWriteBufferSize bytes.
+// What is gathered goes out before the handle is closed, read, moved,
+// truncated or handed out as a descriptor, and when the process ends. A host
+// write that fails or comes up short ends the handle's writing: what it did
+// not write is dropped, so the file holds a prefix of the bytes written, and
+// the failure is reported by the next write or, failing that, by the close.
+constexpr size_t kWriteBufferSize = 256 * 1024;
+
+struct WriteBuffer {
+  std::unique_ptr<char[]> bytes;  // taken at the first write
+  size_t length = 0;
+  int failure = 0;  // errno of the host write that failed, ENOSPC for one that came up short
+  bool failureReported = false;
+};
+
 struct OpenFile {
   int fd = -1;
   bool console = false;  // 0, 1 and 2: the host's own descriptors, never closed
   bool buffered = false;
+  bool writable = false;
   ReadBuffer read;
+  WriteBuffer write;
 };
 
 constexpr size_t kMaxHandles = 255;
 constexpr HFILE kFirstFileHandle = 5;  // 3 and 4 were the auxiliary and printer devices
 
+// Never destroyed: the handles are written out when the process ends, after
+// the destructors of statics may have run.
 std::vector<OpenFile>& Table() {
-  static std::vector<OpenFile> table = [] {
-    std::vector<OpenFile> t(kFirstFileHandle);
+  static std::vector<OpenFile>* table = [] {
+    auto* t = new std::vector<OpenFile>(kFirstFileHandle);
     for (int i = 0; i <= 2; ++i) {
-      t[i].fd = i;
-      t[i].console = true;
+      (*t)[i].fd = i;
+      (*t)[i].console = true;
     }
     return t;
   }();
-  return table;
+  return *table;
 }
 
 OpenFile* Lookup(HFILE handle) {
@@ -57,11 +81,12 @@ OpenFile* Lookup(HFILE handle) {
   return &table[handle];
 }
 
-WORD AddHandle(int fd, HFILE* handle, bool buffered = false) {
+WORD AddHandle(int fd, HFILE* handle, bool buffered, bool writable) {
   std::vector<OpenFile>& table = Table();
   OpenFile file;
   file.fd = fd;
   file.buffered = buffered;
+  file.writable = writable;
   for (size_t i = kFirstFileHandle; i < table.size(); ++i) {
     if (table[i].fd < 0) {
       table[i] = std::move(file);
@@ -162,11 +187,76 @@ size_t WriteAll(int fd, const char* data, size_t count, int* error) {
   return done;
 }
 
+void FlushAllWrites();
+
+// One file is written at a time, mostly: its buffer passes to the next one
+// instead of going back to the allocator for every member.
+std::unique_ptr<char[]> spareWriteBuffer;
+
+std::unique_ptr<char[]> TakeWriteBuffer() {
+  static bool flushAtExit = false;
+  if (!flushAtExit) {
+    flushAtExit = true;
+    std::atexit(FlushAllWrites);
+  }
+  if (spareWriteBuffer) return std::move(spareWriteBuffer);
+  return std::unique_ptr<char[]>(new char[kWriteBufferSize]);  // uninitialised: only pages used are touched
+}
+
+void GiveBackWriteBuffer(WriteBuffer* w) {
+  if (w->bytes && !spareWriteBuffer) spareWriteBuffer = std::move(w->bytes);
+  w->bytes.reset();
+}
+
+void FlushWrites(OpenFile* file) {
+  WriteBuffer& w = file->write;
+  if (w.length == 0) return;
+  int error = 0;
+  size_t written = WriteAll(file->fd, w.bytes.get(), w.length, &error);
+  if (written < w.length) w.failure = error != 0 ? error : ENOSPC;
+  w.length = 0;
+}
+
+void FlushAllWrites() {
+  for (OpenFile& file : Table()) {
+    if (file.fd >= 0 && file.writable) FlushWrites(&file);
+  }
+}
+
+// A full disk or the file size limit is a short count; a write after the
+// failure writes nothing, so that the file stays a prefix.
+WORD WriteBehind(OpenFile* file, const char* data, size_t count, size_t* done) {
+  WriteBuffer& w = file->write;
+  while (*done < count && w.failure == 0) {
+    if (!w.bytes) w.bytes = TakeWriteBuffer();
+    size_t piece = std::min(count - *done, kWriteBufferSize - w.length);
+    memcpy(w.bytes.get() + w.length, data + *done, piece);
+    w.length += piece;
+    *done += piece;
+    if (w.length == kWriteBufferSize) FlushWrites(file);
+  }
+  if (w.failure == 0) return 0;
+  *done = 0;
+  w.failureReported = true;
+  return IsSpaceError(w.failure) ? 0 : DosErrorFromErrno(w.failure);
+}
+
+// Standard output is gathered; what goes to standard error comes after it.
+size_t WriteTerminal(int fd, const char* data, size_t count, int* error) {
+  if (fd == STDOUT_FILENO) {
+    *error = 0;
+    HostConsoleWrite(data, count);
+    return count;
+  }
+  HostConsoleFlush();
+  return WriteAll(fd, data, count, error);
+}
+
 // The console shows OEM bytes as the characters a DOS screen would draw.
 size_t WriteConsole(int fd, const char* data, size_t count, int* error) {
   std::vector<size_t> ends;  // end of each source byte's text in utf8
   std::string utf8 = OemForTerminal(data, count, &ends);
-  size_t written = WriteAll(fd, utf8.data(), utf8.size(), error);
+  size_t written = WriteTerminal(fd, utf8.data(), utf8.size(), error);
   size_t source = 0;
   while (source < count && ends[source] <= written) ++source;
   return source;
@@ -176,6 +266,7 @@ bool ParentExists(const std::string& hostPath) {
   size_t slash = hostPath.find_last_of('/');
   if (slash == std::string::npos) return true;
   std::string parent = slash == 0 ? std::string("/") : hostPath.substr(0, slash);
+  if (HostKnownFolder(parent)) return true;
   struct stat info;
   return stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -222,7 +313,7 @@ WORD KeepForWriting(int fd, bool belowFolder, HFILE* handle) {
     return DOS_ERROR_ACCESS_DENIED;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return AddHandle(fd, handle);
+  return AddHandle(fd, handle, false, true);
 }
 
 WORD OpenBelowFolder(int parent, const std::string& name, HostAccess access, HFILE* handle) {
@@ -233,12 +324,13 @@ WORD OpenBelowFolder(int parent, const std::string& name, HostAccess access, HFI
 
 // An existing name is emptied in place only when it is a plain file of one
 // name; a link, or a file with other names, gives way to a new file; a
-// folder, a read-only file, a pipe, socket or device stays and fails.
-WORD CreateBelowFolder(int parent, const std::string& name, mode_t mode, HFILE* handle) {
+// folder, a read-only file, a pipe, socket or device stays and fails. A name
+// the run knows to be missing is created without asking.
+WORD CreateBelowFolder(int parent, const std::string& name, mode_t mode, bool missing, HFILE* handle) {
   const char* leaf = name.c_str();
   struct stat info;
   WORD result = 0;
-  if (fstatat(parent, leaf, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (!missing && fstatat(parent, leaf, &info, AT_SYMLINK_NOFOLLOW) == 0) {
     bool replace = S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && info.st_nlink > 1 && !HostIsReadOnly(info));
     if (replace) {
       if (unlinkat(parent, leaf, 0) != 0) result = DosErrorFromErrno(errno);
@@ -257,7 +349,7 @@ WORD CreateBelowFolder(int parent, const std::string& name, mode_t mode, HFILE* 
   }
   if (result == 0) {
     int fd = openat(parent, leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    result = fd < 0 ? DosErrorFromErrno(errno) : AddHandle(fd, handle);
+    result = fd < 0 ? DosErrorFromErrno(errno) : AddHandle(fd, handle, false, true);
   }
   return result;
 }
@@ -265,6 +357,7 @@ WORD CreateBelowFolder(int parent, const std::string& name, mode_t mode, HFILE* 
 }  // namespace
 
 WORD HostOpenFile(const std::string& hostPath, HostAccess access, HFILE* handle) {
+  if (HostKnownMissing(hostPath)) return DOS_ERROR_FILE_NOT_FOUND;
   if (access != HostAccess::Read) {
     int parent = -1;
     std::string name;
@@ -282,13 +375,13 @@ WORD HostOpenFile(const std::string& hostPath, HostAccess access, HFILE* handle)
   int fd = open(hostPath.c_str(), OpenFlags(access) | nonblocking | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, hostPath);
   if (access != HostAccess::Read) return KeepForWriting(fd, false, handle);
-  return AddHandle(fd, handle, true);
+  return AddHandle(fd, handle, true, false);
 }
 
 WORD HostOpenSelf(HFILE* handle) {
   int fd = HostOpenSelfDescriptor();
   if (fd < 0) return DOS_ERROR_FILE_NOT_FOUND;
-  return AddHandle(fd, handle, true);
+  return AddHandle(fd, handle, true, false);
 }
 
 WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle) {
@@ -296,14 +389,21 @@ WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle) {
   int parent = -1;
   std::string name;
   switch (OpenParentBelowUnzipFolder(hostPath, &parent, &name)) {
-    case Below::Yes: return CreateBelowFolder(parent, name, mode, handle);
+    case Below::Yes: {
+      WORD result = CreateBelowFolder(parent, name, mode, HostKnownMissing(hostPath), handle);
+      if (result == 0) HostRememberNameMade(hostPath);
+      return result;
+    }
     case Below::Blocked: return DosErrorFromErrno(errno, hostPath);
     case Below::No: break;
   }
   // A new file needs no checks; an existing one must be a regular file and
   // not read-only, which root could otherwise write.
   int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd >= 0) return AddHandle(fd, handle);
+  if (fd >= 0) {
+    HostRememberNameMade(hostPath);
+    return AddHandle(fd, handle, false, true);
+  }
   if (errno != EEXIST) return DosErrorFromErrno(errno, hostPath);
   struct stat info;
   if (stat(hostPath.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || HostIsReadOnly(info))) {
@@ -317,11 +417,16 @@ WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle) {
 WORD HostCloseFile(HFILE handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
+  FlushWrites(file);
   int fd = file->fd;
   bool console = file->console;
+  int unreported = file->write.failureReported ? 0 : file->write.failure;
   file->fd = -1;
+  file->write.failure = 0;
+  file->write.failureReported = false;
+  GiveBackWriteBuffer(&file->write);
   if (!console && close(fd) != 0 && errno != EINTR) return DOS_ERROR_ACCESS_DENIED;
-  return 0;
+  return unreported != 0 ? DosErrorFromErrno(unreported) : 0;
 }
 
 WORD HostReadFile(HFILE handle, void* buffer, size_t count, size_t* done) {
@@ -329,6 +434,8 @@ WORD HostReadFile(HFILE handle, void* buffer, size_t count, size_t* done) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
   char* out = static_cast<char*>(buffer);
+  if (file->console) HostConsoleFlush();  // the question is out before its answer is read
+  FlushWrites(file);
   return file->buffered ? ReadBuffered(file, out, count, done) : ReadDirect(file, out, count, done);
 }
 
@@ -337,6 +444,7 @@ WORD HostWriteFile(HFILE handle, const void* buffer, size_t count, size_t* done)
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
   const char* data = static_cast<const char*>(buffer);
+  if (file->writable) return WriteBehind(file, data, count, done);
   int error = 0;
   bool terminal = file->console && file->fd != 0;
   *done = terminal ? WriteConsole(file->fd, data, count, &error) : WriteAll(file->fd, data, count, &error);
@@ -348,6 +456,7 @@ WORD HostTruncateFile(HFILE handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
   if (file->console) return 0;
+  FlushWrites(file);
   off_t position = lseek(file->fd, 0, SEEK_CUR);
   if (position < 0 || ftruncate(file->fd, position) != 0) return DosErrorFromErrno(errno);
   return 0;
@@ -358,6 +467,7 @@ WORD HostSeekFile(HFILE handle, int64_t offset, int origin, uint64_t* position) 
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
   int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
   if (whence < 0) return DOS_ERROR_INVALID_FUNCTION;
+  FlushWrites(file);
   if (file->buffered) return SeekBuffered(file, offset, whence, position);
   off_t result = lseek(file->fd, static_cast<off_t>(offset), whence);
   if (result < 0) return DosErrorFromErrno(errno);
@@ -367,5 +477,7 @@ WORD HostSeekFile(HFILE handle, int64_t offset, int origin, uint64_t* position) 
 
 int HostDescriptor(HFILE handle) {
   OpenFile* file = Lookup(handle);
-  return file == nullptr ? -1 : file->fd;
+  if (file == nullptr) return -1;
+  FlushWrites(file);
+  return file->fd;
 }

@@ -24,13 +24,17 @@ WORD HostOpenSelf(HFILE* handle);
 // Below the unzip folder a link or a file with other names there is replaced
 // by a new file, never written through.
 WORD HostCreateFile(const std::string& hostPath, bool readOnly, HFILE* handle);
+// Also reports a failed write of the handle that no write has reported yet.
 WORD HostCloseFile(HFILE handle);
 WORD HostReadFile(HFILE handle, void* buffer, size_t count, size_t* done);
-// A full disk or the file size limit gives a short count, not an error.
+// Files opened for writing are written behind: a host write that fails is
+// reported by the next write of the handle, or by its close. A full disk or
+// the file size limit gives a short count, not an error.
 WORD HostWriteFile(HFILE handle, const void* buffer, size_t count, size_t* done);
 WORD HostTruncateFile(HFILE handle);  // at the current position
 WORD HostSeekFile(HFILE handle, int64_t offset, int origin, uint64_t* position);
-int HostDescriptor(HFILE handle);  // -1 when the handle is not open
+// -1 when the handle is not open. The file behind it holds every byte written.
+int HostDescriptor(HFILE handle);
 
 WORD DosErrorFromErrno(int error, const std::string& hostPath = std::string());
 // The DOS read-only attribute: the owner may not write.

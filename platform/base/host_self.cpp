@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/host_path.h"
 
@@ -30,11 +29,19 @@ Self& State() {
 
 // The file mapped at this function's own code: the program itself, also when
 // the process was started as the dynamic loader with the program behind it.
+// Read with stdio: the C++ streams would bring their locale's start-up into
+// every run for this one file.
 bool MappedFile(unsigned* devMajor, unsigned* devMinor, ino_t* inode, std::string* path) {
-  std::ifstream maps("/proc/self/maps");
+  FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (maps == nullptr) return false;
   uintptr_t here = reinterpret_cast<uintptr_t>(&MappedFile);
-  std::string line;
-  while (std::getline(maps, line)) {
+  char* text = nullptr;
+  size_t capacity = 0;
+  ssize_t length;
+  bool found = false;
+  while (!found && (length = getline(&text, &capacity, maps)) > 0) {
+    std::string line(text, static_cast<size_t>(length));
+    if (line.back() == '\n') line.pop_back();
     unsigned long long start = 0, end = 0, node = 0;
     unsigned high = 0, low = 0;
     int consumed = 0;
@@ -47,9 +54,11 @@ bool MappedFile(unsigned* devMajor, unsigned* devMinor, ino_t* inode, std::strin
     *devMinor = low;
     *inode = static_cast<ino_t>(node);
     *path = line.substr(static_cast<size_t>(consumed));
-    return node != 0;
+    found = true;
   }
-  return false;
+  std::free(text);
+  std::fclose(maps);
+  return found && *inode != 0;
 }
 
 bool IsFile(int fd, unsigned devMajor, unsigned devMinor, ino_t inode) {

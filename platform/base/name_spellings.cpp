@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "platform/base/host_folders.h"
 #include "platform/exact_names.h"
 #include "platform/host_path.h"
 
@@ -38,6 +39,7 @@ struct Target {
   Characters memberCharacters;  // the name part as the host spells it
   std::string hostFolder;
   std::string absoluteFolder;
+  ShownTarget shown;
 };
 
 struct Spellings {
@@ -230,16 +232,9 @@ bool UnzipFolder(std::string* hostFolder, std::string* absoluteFolder) {
   return true;
 }
 
-bool CurrentShownTarget(ShownTarget* shown) {
+const ShownTarget* CurrentShownTarget() {
   const Target& target = State().target;
-  if (!target.known) return false;
-  shown->oemPath = target.oemPath;
-  shown->folderLength = target.folderLength;
-  shown->memberCharacters.clear();
-  for (size_t i = 0; i < target.memberCharacters.size(); ++i) {
-    shown->memberCharacters.push_back(Join(target.memberCharacters, i, i + 1));
-  }
-  return true;
+  return target.known ? &target.shown : nullptr;
 }
 
 void ForgetSpellings() { State() = Spellings(); }
@@ -305,7 +300,16 @@ bool HostUnzipTarget(const char* targetPath, size_t folderLength) {
   target.folder = Resolve(path.substr(0, folderLength), CodePage::Oem437);
   target.hostFolder.clear();
   if (folderLength > 0 && !HostPathFromDosUtf8(target.folder.text, &target.hostFolder)) target.folder.refused = true;
-  target.absoluteFolder = HostAbsolutePath(target.hostFolder.empty() ? std::string(".") : target.hostFolder);
+  // Made absolute by the current folder the run knows: one look at the host per run, not per member.
+  std::string folder = target.hostFolder.empty() ? std::string(".") : target.hostFolder;
+  if (folder[0] != '/' && !HostCurrentFolder().empty()) folder = HostCurrentFolder() + "/" + folder;
+  target.absoluteFolder = HostAbsolutePath(folder);
+  target.shown.oemPath = target.oemPath;
+  target.shown.folderLength = target.folderLength;
+  target.shown.memberCharacters.clear();
+  for (size_t i = 0; i < target.memberCharacters.size(); ++i) {
+    target.shown.memberCharacters.push_back(Join(target.memberCharacters, i, i + 1));
+  }
   target.known = true;
   return NamesFitTheHost(characters.utf8);
 }

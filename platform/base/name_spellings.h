@@ -51,7 +51,9 @@ struct ShownTarget {
   size_t folderLength = 0;
   std::vector<std::string> memberCharacters;
 };
-bool CurrentShownTarget(ShownTarget* target);
+// Null while no target is known; made once for each target, as every write
+// to the terminal asks for it.
+const ShownTarget* CurrentShownTarget();
 
 // Everything remembered is forgotten (tests start afresh).
 void ForgetSpellings();

@@ -61,9 +61,11 @@ bool FindMember(const std::string& bytes, const ShownTarget& target, NameRange* 
 
 std::string OemForTerminal(const char* data, size_t count, std::vector<size_t>* ends) {
   std::string bytes(data, count);
-  ShownTarget target;
+  static const ShownTarget none;
+  const ShownTarget* current = CurrentShownTarget();
+  const ShownTarget& target = current != nullptr ? *current : none;
   NameRange range{count, count, 0};
-  if (CurrentShownTarget(&target)) FindMember(bytes, target, &range);
+  if (current != nullptr) FindMember(bytes, target, &range);
   std::string out;
   ends->clear();
   ends->reserve(count);

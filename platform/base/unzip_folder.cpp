@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/name_spellings.h"
@@ -52,13 +53,16 @@ void CloseKeepingErrno(int fd) {
 
 namespace {
 
-// The unzip folder and the last folder reached below it, held open: members
-// come folder by folder, and each is looked at, opened and created in turn.
+// The unzip folder and the folders reached below it, held open: members
+// come folder by folder, often from many folders in turn, and each is looked
+// at, opened and created there. Past kMostHeld folders all are let go and
+// reached again as members come.
+constexpr size_t kMostHeld = 256;
+
 struct Reached {
   std::string base;  // the unzip folder as an absolute path, when it was named
   int baseFd = -1;
-  std::string rest;  // the folder below it, as components joined by slashes
-  int restFd = -1;
+  std::unordered_map<std::string, int> folders;  // by the components below it, joined by slashes
 };
 
 Reached& Cache() {
@@ -71,11 +75,16 @@ void Forget(int* fd) {
   *fd = -1;
 }
 
+void ForgetFolders(Reached& reached) {
+  for (auto& [rest, fd] : reached.folders) Forget(&fd);
+  reached.folders.clear();
+}
+
 int BaseFolder(const std::string& base, const std::string& absolute) {
   Reached& reached = Cache();
   if (reached.baseFd < 0 || reached.base != absolute) {
     Forget(&reached.baseFd);
-    Forget(&reached.restFd);
+    ForgetFolders(reached);
     reached.base = absolute;
     reached.baseFd = open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
@@ -89,8 +98,8 @@ int ParentFolder(int baseFd, const std::vector<std::string>& parts) {
   Reached& reached = Cache();
   std::string rest;
   for (size_t i = 0; i + 1 < parts.size(); ++i) rest += (i > 0 ? "/" : "") + parts[i];
-  if (reached.restFd >= 0 && reached.rest == rest) return reached.restFd;
-  Forget(&reached.restFd);
+  auto held = reached.folders.find(rest);
+  if (held != reached.folders.end()) return held->second;
   int fd = baseFd;
   for (size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
     int next = openat(fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -98,8 +107,8 @@ int ParentFolder(int baseFd, const std::vector<std::string>& parts) {
     fd = next;
   }
   if (fd < 0) return -1;
-  reached.rest = rest;
-  reached.restFd = fd;
+  if (reached.folders.size() >= kMostHeld) ForgetFolders(reached);
+  reached.folders[rest] = fd;
   return fd;
 }
 
@@ -122,6 +131,13 @@ Below OpenParentBelowUnzipFolder(const std::string& hostPath, int* parent, std::
   *parent = fd;
   *name = parts.back();
   return Below::Yes;
+}
+
+void ForgetReachedFolders() {
+  Reached& reached = Cache();
+  Forget(&reached.baseFd);
+  ForgetFolders(reached);
+  reached.base.clear();
 }
 
 int HostStatName(const std::string& hostPath, struct stat* info) {

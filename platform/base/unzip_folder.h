@@ -23,4 +23,8 @@ Below OpenParentBelowUnzipFolder(const std::string& hostPath, int* parent, std::
 int HostStatName(const std::string& hostPath, struct stat* info);
 int HostMakeFolder(const std::string& hostPath);
 
+// Lets go of the folders held; the next path below the folder reaches them
+// again (a new run in the same process).
+void ForgetReachedFolders();
+
 #endif

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/base/host_console.h"
 #include "platform/base/host_files.h"
 #include "platform/host_text.h"
 
@@ -72,6 +73,7 @@ std::string ReadKeyFromTerminal(int fd) {
 int DosReadKeyEcho(void) {
   int fd = HostDescriptor(DOS_STDIN);
   if (fd < 0) return -1;
+  HostConsoleFlush();  // the question is out before its answer is read
   std::string utf8 = isatty(fd) ? ReadKeyFromTerminal(fd) : ReadCharacter(fd);
   if (utf8.empty()) return -1;
   std::string oem;

@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/base/host_files.h"
+#include "platform/base/host_folders.h"
 #include "platform/base/unzip_folder.h"
 #include "platform/host_path.h"
 
@@ -47,7 +48,11 @@ WORD DosFindFirst(LPCSTR path, WORD attributes) {
   std::string hostPath;
   if (path == nullptr || !HostPathFromDos(path, CodePage::Oem437, &hostPath)) return DOS_ERROR_NOT_READY;
   struct stat info;
-  if (HostStatName(hostPath, &info) != 0) return DosErrorFromErrno(errno, hostPath);
+  if (!HostRememberedFolder(hostPath, &info)) {
+    if (HostKnownMissing(hostPath)) return DOS_ERROR_FILE_NOT_FOUND;
+    if (HostStatName(hostPath, &info) != 0) return DosErrorFromErrno(errno, hostPath);
+    if (S_ISDIR(info.st_mode)) HostRememberFolderFound(hostPath, info);
+  }
   BYTE found = HostAttributes(info);
   if ((found & DOS_ATTR_DIRECTORY) && !(attributes & DOS_ATTR_DIRECTORY)) return DOS_ERROR_NO_MORE_FILES;
   FillDta(info, found, LastComponent(path));
@@ -57,7 +62,10 @@ WORD DosFindFirst(LPCSTR path, WORD attributes) {
 WORD DosMakeDir(LPCSTR path) {
   std::string hostPath;
   if (path == nullptr || !HostPathFromDos(path, CodePage::Oem437, &hostPath)) return DOS_ERROR_NOT_READY;
-  if (HostMakeFolder(hostPath) == 0) return 0;
+  if (HostMakeFolder(hostPath) == 0) {
+    HostRememberFolderMade(hostPath);
+    return 0;
+  }
   int error = errno;
   if (error == EEXIST) return DOS_ERROR_ACCESS_DENIED;
   WORD dosError = DosErrorFromErrno(error, hostPath);
@@ -68,6 +76,7 @@ WORD DosChangeDir(LPCSTR path) {
   std::string hostPath;
   if (path == nullptr || !HostPathFromDos(path, CodePage::Oem437, &hostPath)) return DOS_ERROR_NOT_READY;
   if (chdir(hostPath.c_str()) != 0) return DOS_ERROR_PATH_NOT_FOUND;
+  HostCurrentFolderChanged();
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/dos.h"
 #include "platform/dos/dos_clock.h"
@@ -22,18 +23,43 @@ void DosClockFromHost(time_t moment, WORD* time, WORD* date) {
   *date = static_cast<WORD>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
 }
 
-// Out-of-range fields roll over as mktime does; a local time that a clock
-// change skips lands next to it.
-time_t HostFromDosClock(WORD time, WORD date) {
+namespace {
+
+// Days from 1970-01-01 to the first of the month, Gregorian calendar; the
+// month may lie outside 0 to 11 and moves the year.
+int64_t DaysToMonth(int64_t year, int64_t month) {
+  year += month >= 0 ? month / 12 : -((11 - month) / 12);
+  month = ((month % 12) + 12) % 12;
+  if (month < 2) year -= 1;
+  int64_t era = (year >= 0 ? year : year - 399) / 400;
+  int64_t yearOfEra = year - era * 400;
+  int64_t dayOfYear = (153 * (month < 2 ? month + 10 : month - 2) + 2) / 5;
+  int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+// The zone's offset from UTC at a moment. localtime_r reads the zone once;
+// mktime would look at the zone file again for every file.
+int64_t OffsetAt(int64_t moment) {
+  time_t t = static_cast<time_t>(moment);
   struct tm local {};
-  local.tm_year = 80 + (date >> 9);
-  local.tm_mon = ((date >> 5) & 0x0F) - 1;
-  local.tm_mday = date & 0x1F;
-  local.tm_hour = time >> 11;
-  local.tm_min = (time >> 5) & 0x3F;
-  local.tm_sec = (time & 0x1F) * 2;
-  local.tm_isdst = -1;
-  return mktime(&local);
+  return localtime_r(&t, &local) != nullptr ? local.tm_gmtoff : 0;
+}
+
+}  // namespace
+
+// Out-of-range fields roll over as mktime does; a local time that a clock
+// change skips lands just after the change.
+time_t HostFromDosClock(WORD time, WORD date) {
+  int64_t days = DaysToMonth(1980 + (date >> 9), ((date >> 5) & 0x0F) - 1) + (date & 0x1F) - 1;
+  int64_t local = days * 86400 + (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
+  int64_t offset = OffsetAt(local);
+  int64_t first = local - offset;
+  int64_t offsetThen = OffsetAt(first);
+  if (offsetThen == offset) return static_cast<time_t>(first);
+  int64_t second = local - offsetThen;
+  if (OffsetAt(second) == offsetThen) return static_cast<time_t>(second);
+  return static_cast<time_t>(first > second ? first : second);
 }
 
 WORD DosGetFileTime(HFILE handle, WORD* time, WORD* date) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_console.h"
 #include "platform/base/host_self.h"
 #include "platform/base/name_spellings.h"
 #include "platform/host_path.h"
@@ -185,6 +186,7 @@ int Spawn(const std::string& program, std::vector<std::string>& args) {
   argv.push_back(nullptr);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  HostConsoleFlush();  // what this program wrote comes before what that one writes
   pid_t child = fork();
   if (child < 0) {
     int error = errno;

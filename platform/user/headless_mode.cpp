@@ -1,11 +1,12 @@
 #include "platform/user/headless_mode.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
-#include <system_error>
+#include <string>
 
 #include "platform/display.h"
 #include "platform/gdi.h"
@@ -72,10 +73,16 @@ const char* SnapshotFolder() {
   return folder && *folder ? folder : nullptr;
 }
 
+// Each missing folder on the way is made; one that is there already is fine.
+// With the system's calls: the C++ file-system library would otherwise go
+// into the stub, and into every run's start, for this one folder.
 bool MakeSnapshotFolder(const char* folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  return std::filesystem::is_directory(folder, error);
+  std::string path = folder;
+  for (size_t end = 1; end <= path.size(); end++) {
+    if (end == path.size() || path[end] == '/') mkdir(path.substr(0, end).c_str(), 0777);
+  }
+  struct stat info;
+  return stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void WriteError(const std::string& utf8) {

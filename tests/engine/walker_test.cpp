@@ -227,11 +227,27 @@ const FaultCase kFaults[] = {
     {"unknown signature", BadSignature, "header", "a.txt\n"},
 };
 
+// The files below `folder` that the process holds open now (the layer may
+// hold the folders themselves).
+size_t OpenFilesBelow(const std::string& folder) {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.compare(0, folder.size() + 1, folder + "/") == 0 &&
+        std::filesystem::is_regular_file(entry.path(), error)) {
+      count++;
+    }
+  }
+  return count;
+}
+
 TEST(Walker, FaultsAbortWithOneMessageAndKeepWhatWasWritten) {
   for (const FaultCase& c : kFaults) {
     SCOPED_TRACE(c.fault);
     ScratchDir dir;
     RunResult run = Extract(dir, c.archive());
+    EXPECT_EQ(OpenFilesBelow(dir.Join("out")), 0u) << "the file being written is closed by the unwinding";
     EXPECT_EQ(run.code, UNWIND_ABORT);
     if (!c.error.empty()) {
       EXPECT_EQ(run.error, c.error);
@@ -249,7 +265,7 @@ TEST(Walker, FaultTextsNameTheFileAndTheNumbers) {
   ScratchDir dir2;
   RunResult cut = Extract(dir2, Truncated());
   EXPECT_EQ(cut.error, "read " + dir2.path() + "/archive.zip");
-  EXPECT_EQ(ReadFile(dir2.Join("out/cut.bin")).size(), 4096u);  // full buffers only
+  EXPECT_EQ(ReadFile(dir2.Join("out/cut.bin")), Pattern(9000).substr(0, 4096));  // full buffers only
 }
 
 TEST(Walker, UnsupportedMethodLeavesAnEmptyFile) {

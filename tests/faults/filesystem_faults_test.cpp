@@ -20,12 +20,32 @@ std::string Bytes(size_t size) {
   return s;
 }
 
-std::string TwoMembers(void) {
+std::string TwoMembersWith(size_t bigSize) {
   ZipWriter zip;
   zip.Add(StoredMember("first.txt", "written before the disk filled\n"));
-  zip.Add(DeflatedMember("sub/big.bin", Bytes(40000)));
+  zip.Add(DeflatedMember("sub/big.bin", Bytes(bigSize)));
   zip.Add(StoredMember("after.txt", "never reached"));
   return zip.Finish();
+}
+
+std::string TwoMembers(void) { return TwoMembersWith(40000); }
+
+// A member longer than one write to the disk, which fills after the first.
+std::string TwoMembersOneLong(void) { return TwoMembersWith(3000000); }
+
+std::function<void(const ScratchDir&)> KeepsThePrefixOf(size_t bigSize, size_t limit) {
+  return [bigSize, limit](const ScratchDir& ws) {
+    EXPECT_EQ(ReadFile(ws.Join("out/first.txt")), "written before the disk filled\n");
+    std::string partial = ReadFile(ws.Join("out/sub/big.bin"));
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_LE(partial.size(), limit);
+    EXPECT_EQ(partial, Bytes(bigSize).substr(0, partial.size()));
+    EXPECT_FALSE(FileExists(ws.Join("out/after.txt")));
+  };
+}
+
+std::string DiskFullMessage(const ScratchDir& ws) {
+  return "Error writing to " + Dos(ws.Join("out/sub/big.bin")) + ".  Possible cause: disk full.";
 }
 
 // Columns: the fault, what the workspace holds before the run, the archive,
@@ -43,18 +63,10 @@ struct FilesystemFault {
 };
 
 const FilesystemFault kFaults[] = {
-    {"the disk fills in the middle of a member", [](const ScratchDir&) {}, TwoMembers, "out", 10000,
-     [](const ScratchDir& ws) {
-       return "Error writing to " + Dos(ws.Join("out/sub/big.bin")) + ".  Possible cause: disk full.";
-     },
-     [](const ScratchDir& ws) {
-       EXPECT_EQ(ReadFile(ws.Join("out/first.txt")), "written before the disk filled\n");
-       std::string partial = ReadFile(ws.Join("out/sub/big.bin"));
-       EXPECT_GT(partial.size(), 0u);
-       EXPECT_LE(partial.size(), 10000u);
-       EXPECT_EQ(partial, Bytes(40000).substr(0, partial.size()));
-       EXPECT_FALSE(FileExists(ws.Join("out/after.txt")));
-     }},
+    {"the disk fills in the middle of a member", [](const ScratchDir&) {}, TwoMembers, "out", 10000, DiskFullMessage,
+     KeepsThePrefixOf(40000, 10000)},
+    {"the disk fills in the middle of a long member", [](const ScratchDir&) {}, TwoMembersOneLong, "out", 1000000,
+     DiskFullMessage, KeepsThePrefixOf(3000000, 1000000)},
     {"a folder cannot be made", [](const ScratchDir& ws) { WriteFile(ws.Join("blocker"), "a file"); }, TwoMembers,
      "blocker/out", -1,
      [](const ScratchDir& ws) { return "Could not create " + Dos(ws.Join("blocker/out")) + " - aborting unzip operation"; },

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,7 +10,10 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "platform/base/host_console.h"
 #include "platform/base/name_spellings.h"
 #include "platform/dos.h"
 #include "platform/exact_names.h"
@@ -47,6 +51,7 @@ class PipedDescriptor {
   std::string Restore() {
     std::string text;
     if (saved_ < 0) return text;
+    HostConsoleFlush();  // what is held belongs to this pipe
     dup2(saved_, target_);
     close(saved_);
     saved_ = -1;
@@ -223,6 +228,156 @@ TEST(Console, OneKeyPressOnATerminalWithoutEnter) {
   EXPECT_TRUE(after.c_lflag & ICANON);
   EXPECT_TRUE(after.c_lflag & ECHO);
   EXPECT_TRUE(after.c_iflag & ICRNL);
+}
+
+// One pipe in place of standard output (and of standard error, when asked),
+// read from this end without waiting on it.
+class OutputPipe {
+ public:
+  explicit OutputPipe(bool alsoStandardError = false) {
+    if (pipe(ends_) != 0) std::abort();
+    fcntl(ends_[1], F_SETPIPE_SZ, 1 << 20);
+    fcntl(ends_[0], F_SETFL, O_NONBLOCK);
+    for (int target : {STDOUT_FILENO, STDERR_FILENO}) {
+      if (target == STDERR_FILENO && !alsoStandardError) continue;
+      saved_.push_back({target, dup(target)});
+      dup2(ends_[1], target);
+    }
+  }
+  ~OutputPipe() {
+    for (auto& [target, saved] : saved_) {
+      dup2(saved, target);
+      close(saved);
+    }
+    close(ends_[0]);
+    close(ends_[1]);
+  }
+  // What is on the pipe now.
+  std::string Now() {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(ends_[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    return text;
+  }
+  // What arrives until `wanted` bytes came or `patience` ran out.
+  std::string Arrived(size_t wanted, std::chrono::milliseconds patience) {
+    std::string text;
+    auto end = std::chrono::steady_clock::now() + patience;
+    while (text.size() < wanted && std::chrono::steady_clock::now() < end) {
+      std::string more = Now();
+      if (more.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      text += more;
+    }
+    return text;
+  }
+
+ private:
+  int ends_[2];
+  std::vector<std::pair<int, int>> saved_;
+};
+
+// Held output goes out by itself, whole and in order, also when more comes
+// than is held at most; nothing else needs to happen.
+TEST(Console, HeldOutputGoesOutByItselfInOrder) {
+  OutputPipe out;
+  std::string expected;
+  for (int i = 0; i < 80000; i++) {
+    std::string piece = i % 100 == 0 ? "\nline " + std::to_string(i) + " " : ".";
+    WORD done = 0;
+    ASSERT_EQ(0, DosWrite(DOS_STDOUT, piece.data(), static_cast<WORD>(piece.size()), &done));
+    ASSERT_EQ(piece.size(), done);
+    expected += piece;
+  }
+  EXPECT_EQ(expected, out.Arrived(expected.size(), std::chrono::seconds(10)));
+}
+
+TEST(Console, StandardErrorComesAfterWhatStandardOutputGotBefore) {
+  OutputPipe both(true);
+  WORD done = 0;
+  DosWrite(DOS_STDOUT, "out ", 4, &done);
+  DosWrite(DOS_STDERR, "err ", 4, &done);
+  DosWrite(DOS_STDOUT, "out again", 9, &done);
+  EXPECT_EQ("out err out again", both.Arrived(17, std::chrono::seconds(10)));
+}
+
+// The question is on the screen when the terminal starts waiting for the key:
+// the typist looks as soon as it sees the terminal switched for one key, much
+// sooner than held text would go out by itself.
+TEST(Console, TheQuestionIsOutBeforeTheKeyIsRead) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+  int savedIn = dup(STDIN_FILENO);
+  dup2(slave, STDIN_FILENO);
+  std::string seenAtRead;
+  {
+    OutputPipe out;
+    std::thread typist([&] {
+      for (int i = 0; i < 2000; ++i) {
+        struct termios mode;
+        if (tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & ICANON)) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      seenAtRead = out.Now();
+      ssize_t ignored = write(master, "y", 1);
+      (void)ignored;
+    });
+    WORD done = 0;
+    DosWrite(DOS_STDOUT, "Unzip files? [Y|N] ", 19, &done);
+    EXPECT_EQ('y', DosReadKeyEcho());
+    typist.join();
+    HostConsoleFlush();
+  }
+  dup2(savedIn, STDIN_FILENO);
+  close(savedIn);
+  close(slave);
+  close(master);
+  EXPECT_EQ("Unzip files? [Y|N] ", seenAtRead);
+}
+
+// What the parent wrote before a fork comes before what the child writes,
+// and only once.
+TEST(Console, AForkWritesWhatWasHeldFirst) {
+  OutputPipe out;
+  WORD done = 0;
+  DosWrite(DOS_STDOUT, "parent ", 7, &done);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DosWrite(DOS_STDOUT, "child", 5, &done);
+    std::exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  HostConsoleFlush();
+  EXPECT_EQ("parent child", out.Now());
+}
+
+// Whichever way the process ends, what it wrote last is on the pipe.
+TEST(Console, TheEndOfTheProcessWritesWhatIsHeld) {
+  for (bool dosTerminate : {true, false}) {
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(ends[1], STDOUT_FILENO);
+      close(ends[0]);
+      WORD done = 0;
+      DosWrite(DOS_STDOUT, "last words", 10, &done);
+      if (dosTerminate) DosTerminate(0);
+      std::exit(0);
+    }
+    close(ends[1]);
+    std::string shown;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0) shown.append(buffer, static_cast<size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ("last words", shown) << (dosTerminate ? "DosTerminate" : "exit");
+  }
 }
 
 TEST(ConsoleDeathTest, TerminateEndsWithTheStatus) {

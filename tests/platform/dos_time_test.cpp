@@ -97,6 +97,36 @@ TEST(DosTime, EveryDayFrom1980To2107RoundTrips) {
   }
 }
 
+// Words whose fields lie beyond their range (month 0 or 13 to 15, day 0 or
+// past the month's end, hour 24 to 31, minute 60 to 63, second 60 or 62)
+// roll over into the next field, as the C library's calendar does, in zones
+// without summer time east and west of Greenwich.
+TEST(DosTime, FieldsBeyondTheirRangeRollOverAsTheCalendarDoes) {
+  for (const char* zone : {"UTC0", "JST-9", "EST5"}) {
+    ZoneScope scope(zone);
+    int failures = 0;
+    for (int year : {1980, 1999, 2000, 2100, 2107}) {
+      for (int month = 0; month < 16; ++month) {
+        for (int day = 0; day < 32; ++day) {
+          for (int hour : {0, 23, 24, 31}) {
+            for (int minute : {0, 59, 63}) {
+              for (int half : {0, 29, 31}) {
+                struct tm fields {};
+                fields.tm_year = year - 1900, fields.tm_mon = month - 1, fields.tm_mday = day;
+                fields.tm_hour = hour, fields.tm_min = minute, fields.tm_sec = half * 2, fields.tm_isdst = -1;
+                WORD time = static_cast<WORD>((hour << 11) | (minute << 5) | half);
+                WORD date = static_cast<WORD>(((year - 1980) << 9) | (month << 5) | day);
+                if (HostFromDosClock(time, date) != mktime(&fields)) ++failures;
+              }
+            }
+          }
+        }
+      }
+    }
+    EXPECT_EQ(0, failures) << zone;
+  }
+}
+
 TEST(DosTime, EveryEvenSecondOfTheDayClocksGoBack) {
   ZoneScope zone(kSummerTimeZone);
   WORD date = DosDate(2021, 10, 31);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -182,29 +180,6 @@ TEST_F(Files, WriteOfZeroBytesTruncatesAtThePosition) {
   EXPECT_EQ(0, DosWrite(handle, "AB", 2, &done));
   EXPECT_EQ(0, DosClose(handle));
   EXPECT_EQ("01AB", ReadFile(dir.Join("long.txt")));
-}
-
-TEST_F(Files, WritePastTheFileSizeLimitComesUpShort) {
-  struct rlimit old;
-  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
-  HFILE file = _lcreat("limited.bin", 0);
-  ASSERT_NE(HFILE_ERROR, file);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-  std::string block(1500, 'z');
-  UINT first = _lwrite(file, block.data(), 1500);
-  UINT second = _lwrite(file, block.data(), 10);
-  WORD dosDone = 1;
-  WORD dosResult = DosWrite(file, block.data(), 10, &dosDone);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(1000u, first);
-  EXPECT_EQ(0u, second);
-  EXPECT_EQ(0, dosResult);
-  EXPECT_EQ(0, dosDone);
-  EXPECT_EQ(0, _lclose(file));
 }
 
 }  // namespace

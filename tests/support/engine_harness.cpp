@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/crc32.h"
+#include "platform/base/host_folders.h"
 #include "platform/dos.h"
 
 EngineRecord engineRecord;
@@ -52,6 +53,7 @@ static bool CountPoll(void) {
 }
 
 void StartEngine(const std::string& archivePath, uint32_t zipStart) {
+  HostForgetFolders();  // each start is a run of its own
   engine = EngineState{};
   engineRecord = EngineRecord{};
   engineHooks = EngineHooks{};

@@ -11,11 +11,15 @@ namespace {
 
 const size_t kBigSize = 5 * 2048 + 100;
 
-std::string BigThenSmall() {
+std::string Big() {
   std::string big(kBigSize, 'x');
   for (size_t i = 0; i < big.size(); i++) big[i] = (char)('a' + i % 26);
+  return big;
+}
+
+std::string BigThenSmall() {
   ZipWriter zip;
-  zip.Add(StoredMember("big.bin", big));
+  zip.Add(StoredMember("big.bin", Big()));
   zip.Add(StoredMember("after.txt", "after"));
   return zip.Finish();
 }
@@ -89,6 +93,7 @@ TEST_P(AbortPoll, ClicksAndKeysOnTheDialogAskWhetherToAbort) {
     EXPECT_EQ(afterUnzip[0].status, "Unzip Aborted");
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(info.st_size, 2048) << "the file being written stays as far as it was written";
+    EXPECT_EQ(ReadFile(out + "/big.bin"), Big().substr(0, 2048));
     EXPECT_FALSE(FileExists(out + "/after.txt"));
     EXPECT_FALSE(closedByScript);
   } else {

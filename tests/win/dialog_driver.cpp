@@ -10,6 +10,7 @@
 
 #include "container/container.h"
 #include "engine/crc32.h"
+#include "platform/base/host_folders.h"
 #include "platform/ctl3d.h"
 #include "platform/display.h"
 #include "platform/display/headless.h"
@@ -101,6 +102,7 @@ void DialogTest::SetUp() {
   char cwd[4096];
   savedCwd_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
   running = this;
+  HostForgetFolders();  // each test is a run of its own
   InstallDisplay(CreateHeadlessDisplay());
   UserResetForTests();
   PlatformCtl3dReset();

@@ -175,6 +175,19 @@ INSTANTIATE_TEST_SUITE_P(
                       OverwriteCase{SFXF_OVERWRITE, false, 0, "new", true, "2 files unzipped successfully"},
                       OverwriteCase{SFXF_OVERWRITE, true, IDNO, "old", true, "1 files unzipped successfully"}));
 
+// A folder the run made holds only what the run wrote there: a second member
+// of the same name finds the first one and asks.
+TEST_F(UnzipRun, AFileTheRunWroteIsAskedAboutLikeAnyOther) {
+  UseArchive(Archive({StoredMember("new/a.txt", "first"), StoredMember("new/a.txt", "second")}));
+  frontEnd.overwriteAll = 0;
+  dialogSteps.push_back(Click(IDOK));
+  boxSteps.push_back(Press(IDNO));
+  RunDialog();
+  EXPECT_EQ(ReadFile(out + "/new/a.txt"), "first");
+  ExpectBox(0, "File " + OutPath("new/a.txt") + " already exists.  Overwrite file?", MB_YESNOCANCEL);
+  ExpectBox(1, "1 files unzipped successfully", MB_OK);
+}
+
 // The question names the path and asks it whole, however long the path is:
 // an ordinary one and the longest a target can be (260 characters).
 TEST_F(UnzipRun, TheOverwriteQuestionIsWholeForTheLongestPath) {
