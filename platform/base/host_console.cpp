@@ -20,7 +20,6 @@ constexpr size_t kWriterStack = 256 * 1024;
 struct Held {
   pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
   pthread_cond_t wake;
-  pthread_cond_t started = PTHREAD_COND_INITIALIZER;
   std::string text;
   struct timespec due {};  // when the first byte held must be out
   bool writerRunning = false;
@@ -78,8 +77,6 @@ void WriteOut(Held& h) {
 void* Writer(void*) {
   Held& h = H();
   pthread_mutex_lock(&h.lock);
-  h.writerRunning = true;
-  pthread_cond_signal(&h.started);
   for (;;) {
     while (h.text.empty()) pthread_cond_wait(&h.wake, &h.lock);
     while (!h.text.empty() && pthread_cond_timedwait(&h.wake, &h.lock, &h.due) != ETIMEDOUT) {
@@ -93,8 +90,9 @@ void FlushAtExit() { HostConsoleFlush(); }
 
 // With the lock held. Signals stay with the program's own thread, but for a
 // broken pipe, which ends the process from whichever thread writes. The
-// writer is waited for until it runs, so that a process that ends at once
-// never ends while its thread is still being set up.
+// writer is not waited for: a process that ends before it runs has its text
+// written by the exit's flush, and waiting would cost every start a switch
+// of threads.
 void StartWriter(Held& h) {
   static bool flushAtExit = false;
   if (!flushAtExit) {
@@ -110,11 +108,8 @@ void StartWriter(Held& h) {
   pthread_attr_setstacksize(&attributes, kWriterStack);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
-  if (pthread_create(&thread, &attributes, Writer, nullptr) == 0) {
-    while (!h.writerRunning) pthread_cond_wait(&h.started, &h.lock);
-  } else {
-    h.writeAtOnce = true;
-  }
+  h.writerRunning = pthread_create(&thread, &attributes, Writer, nullptr) == 0;
+  h.writeAtOnce = !h.writerRunning;
   pthread_attr_destroy(&attributes);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }

@@ -1,13 +1,12 @@
 #include "platform/display/host_screen.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/display.h"
 
 int ChooseHostScale(float dpi, int usableWidth, int usableHeight, int forced) {
   int fits = std::max(1, std::min(usableWidth / SCREEN_WIDTH, usableHeight / SCREEN_HEIGHT));
-  int wanted = forced > 0 ? forced : (dpi > 0 ? static_cast<int>(std::lround(dpi / SCREEN_DPI)) : 1);
+  int wanted = forced > 0 ? forced : (dpi > 0 ? static_cast<int>(dpi / SCREEN_DPI + 0.5f) : 1);
   return std::max(1, std::min(wanted, fits));
 }
 

@@ -3,7 +3,6 @@
 // quarter, a half, whole), so that small text stays crisp without the
 // blotches of one-bit rendering. Missing bold or italic styles are made from
 // the regular face.
-#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -116,20 +115,22 @@ class HostFont : public RealFont {
     double unitsHigh = static_cast<double>(face->ascender - face->descender);
     if (unitsHigh <= 0) unitsHigh = face->units_per_EM;
     double ascentShare = face->ascender / unitsHigh;
+    // The sizes are positive, so adding a half rounds them; no call into the
+    // maths library, which the program would otherwise load at every start.
     int em, cell;
     if (request.height > 0) {
       cell = request.height;
-      em = static_cast<int>(std::lround(cell * face->units_per_EM / unitsHigh));
+      em = static_cast<int>(cell * face->units_per_EM / unitsHigh + 0.5);
     } else {
       em = -request.height;
-      cell = static_cast<int>(std::lround(em * unitsHigh / face->units_per_EM));
+      cell = static_cast<int>(em * unitsHigh / face->units_per_EM + 0.5);
     }
     em = em < 1 ? 1 : em;
     cell = cell < 1 ? 1 : cell;
     freetype.FT_New_Size(face_, &size_);
     freetype.FT_Activate_Size(size_);
     freetype.FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(em));
-    metrics_.ascent = static_cast<int>(std::lround(cell * ascentShare));
+    metrics_.ascent = static_cast<int>(cell * ascentShare + 0.5);
     metrics_.descent = cell - metrics_.ascent;
     metrics_.internalLeading = cell - em > 0 ? cell - em : 0;
     metrics_.weight = request.bold ? FW_BOLD : FW_NORMAL;
