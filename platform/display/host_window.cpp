@@ -22,6 +22,8 @@ RECT Cut(const RECT& a, const RECT& b) {
 
 HostWindow::~HostWindow() {
   x11_.reset();
+  if (texture_ != nullptr) sdl2.SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) sdl2.SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) sdl2.SDL_DestroyWindow(window_);
 }
 
@@ -35,23 +37,49 @@ static uint32_t X11WindowOf(SDL_Window* window) {
   return static_cast<uint32_t>(info.info.x11.window);
 }
 
+static bool OnWayland() {
+  const char* driver = sdl2.SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "wayland") == 0;
+}
+
+// On Wayland the window is made for GL at once (a renderer would have SDL
+// make it anew) and in high-DPI mode, so that its buffer has the output's
+// scale and the compositor shows it pixel for pixel. Without a renderer it
+// falls back on the window surface, as elsewhere.
 bool HostWindow::Create(const TopLevelState& state, const HostScreen& screen, X11Connection* x11) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  bool wayland = x11 == nullptr && OnWayland();
+  if (wayland) flags |= SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL;
   // An owned window (a message box) is part of its owner's entry in the taskbar.
   if (state.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
   else if (state.owner != 0) flags |= SDL_WINDOW_SKIP_TASKBAR;
-  int width = std::max(1, Width(state.rect)) * screen.scale;
-  int height = std::max(1, Height(state.rect)) * screen.scale;
-  window_ = sdl2.SDL_CreateWindow(state.title.c_str(),
-                             ScreenToHost(state.rect.left, screen.originX, screen.scale),
-                             ScreenToHost(state.rect.top, screen.originY, screen.scale), width, height, flags);
-  if (window_ != nullptr && x11 != nullptr) x11_ = x11->Target(X11WindowOf(window_));
-  return window_ != nullptr;
+  int units = HostUnits(screen);
+  int width = std::max(1, Width(state.rect)) * units;
+  int height = std::max(1, Height(state.rect)) * units;
+  window_ = sdl2.SDL_CreateWindow(state.title.c_str(), ScreenToHost(state.rect.left, screen.originX, units),
+                                  ScreenToHost(state.rect.top, screen.originY, units), width, height, flags);
+  if (window_ == nullptr) return false;
+  if (x11 != nullptr) x11_ = x11->Target(X11WindowOf(window_));
+  if (wayland) renderer_ = sdl2.SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr && !MakeTexture()) {
+    sdl2.SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  return true;
+}
+
+bool HostWindow::MakeTexture() {
+  if (texture_ != nullptr) sdl2.SDL_DestroyTexture(texture_);
+  texture_ = sdl2.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    std::max(1, pixels_.width * pixels_.scale),
+                                    std::max(1, pixels_.height * pixels_.scale));
+  return texture_ != nullptr;
 }
 
 void HostWindow::Resize(const RECT& rect, int scale) {
   store_.assign(static_cast<size_t>(Width(rect)) * Height(rect) * scale * scale, 0);
   pixels_ = Framebuffer{Width(rect), Height(rect), store_.data(), rect.left, rect.top, scale};
+  if (renderer_ != nullptr) MakeTexture();
   MarkAll();
 }
 
@@ -66,12 +94,12 @@ bool HostWindow::Apply(const TopLevelState& next, const HostScreen& screen, SDL_
     pixels_.top = next.rect.top;
   }
   if (first && !Create(next, screen, x11)) return false;
+  int units = HostUnits(screen);
   if (!first && sized)
-    sdl2.SDL_SetWindowSize(window_, std::max(1, Width(next.rect)) * screen.scale,
-                      std::max(1, Height(next.rect)) * screen.scale);
+    sdl2.SDL_SetWindowSize(window_, std::max(1, Width(next.rect)) * units, std::max(1, Height(next.rect)) * units);
   if (moved) {
-    SDL_Point place{ScreenToHost(next.rect.left, screen.originX, screen.scale),
-                    ScreenToHost(next.rect.top, screen.originY, screen.scale)};
+    SDL_Point place{ScreenToHost(next.rect.left, screen.originX, units),
+                    ScreenToHost(next.rect.top, screen.originY, units)};
     asked_.push_back(Asked{place, sdl2.SDL_GetTicks()});
     if (asked_.size() > 8) asked_.erase(asked_.begin());
     if (!first) sdl2.SDL_SetWindowPosition(window_, place.x, place.y);
@@ -92,8 +120,8 @@ bool HostWindow::Apply(const TopLevelState& next, const HostScreen& screen, SDL_
 }
 
 // On X the pixels are the window's background before the map, which the
-// server paints as it maps it; a window surface (Wayland) is shown by its
-// first update, so that update follows the map at once.
+// server paints as it maps it; a Wayland window is shown by its first
+// present, so that present follows the map at once.
 void HostWindow::Show(const HostScreen& screen) {
   MarkAll();
   if (x11_) {
@@ -104,7 +132,8 @@ void HostWindow::Show(const HostScreen& screen) {
     return;
   }
   sdl2.SDL_ShowWindow(window_);
-  PresentSdl(screen);
+  if (renderer_ != nullptr) PresentRendered(screen);
+  else PresentSdl(screen);
 }
 
 void HostWindow::Exposed() {
@@ -112,7 +141,8 @@ void HostWindow::Exposed() {
 }
 
 POINT HostWindow::MovedTo(int hostX, int hostY, const HostScreen& screen) {
-  POINT at{HostToScreen(hostX, screen.originX, screen.scale), HostToScreen(hostY, screen.originY, screen.scale)};
+  int units = HostUnits(screen);
+  POINT at{HostToScreen(hostX, screen.originX, units), HostToScreen(hostY, screen.originY, units)};
   int width = Width(state_.rect), height = Height(state_.rect);
   state_.rect = RECT{at.x, at.y, static_cast<int16_t>(at.x + width), static_cast<int16_t>(at.y + height)};
   pixels_.left = at.x;
@@ -147,15 +177,16 @@ void HostWindow::MarkAll() {
 POINT HostWindow::ContentOffset(const HostScreen& screen) const {
   int hostWidth = 0, hostHeight = 0;
   if (window_ != nullptr) sdl2.SDL_GetWindowSize(window_, &hostWidth, &hostHeight);
-  int x = (hostWidth - Width(state_.rect) * screen.scale) / 2;
-  int y = (hostHeight - Height(state_.rect) * screen.scale) / 2;
+  int x = (hostWidth - Width(state_.rect) * HostUnits(screen)) / 2;
+  int y = (hostHeight - Height(state_.rect) * HostUnits(screen)) / 2;
   return POINT{static_cast<int16_t>(std::max(0, x)), static_cast<int16_t>(std::max(0, y))};
 }
 
 POINT HostWindow::ToScreen(int localX, int localY, const HostScreen& screen) const {
   POINT offset = ContentOffset(screen);
-  return POINT{static_cast<int16_t>(state_.rect.left + HostToScreen(localX, offset.x, screen.scale)),
-               static_cast<int16_t>(state_.rect.top + HostToScreen(localY, offset.y, screen.scale))};
+  int units = HostUnits(screen);
+  return POINT{static_cast<int16_t>(state_.rect.left + HostToScreen(localX, offset.x, units)),
+               static_cast<int16_t>(state_.rect.top + HostToScreen(localY, offset.y, units))};
 }
 
 // The window's pixels are drawn at the host's scale already: copied as they are.
@@ -177,7 +208,8 @@ void HostWindow::CopyOut(SDL_Surface* surface, const RECT& local, const HostScre
 bool HostWindow::Present(const HostScreen& screen) {
   if (!Dirty()) return false;
   if (x11_) return PresentX11(screen);
-  PresentSdl(screen);
+  if (renderer_ != nullptr) PresentRendered(screen);
+  else PresentSdl(screen);
   return true;
 }
 
@@ -202,6 +234,40 @@ bool HostWindow::PresentX11(const HostScreen& screen) {
   dirty_ = RECT{0, 0, 0, 0};
   clearMargins_ = false;
   return true;
+}
+
+// Each present draws the whole texture: what the renderer's picture held
+// before is not kept by every GL driver.
+void HostWindow::PresentRendered(const HostScreen& screen) {
+  if (!Dirty()) return;
+  RECT local = DirtyInPixels(screen);
+  dirty_ = RECT{0, 0, 0, 0};
+  clearMargins_ = false;
+  int stride = pixels_.width * pixels_.scale;
+  SDL_Rect changed{local.left, local.top, Width(local), Height(local)};
+  sdl2.SDL_UpdateTexture(texture_, &changed, pixels_.pixels + static_cast<size_t>(local.top) * stride + local.left,
+                         stride * 4);
+  if (!shown_) return;
+  DrawTexture(screen);
+  sdl2.SDL_RenderPresent(renderer_);
+}
+
+// The renderer's picture is in pixels, the window's size in units: a window
+// on an output of another scale than the one asked for is shown stretched,
+// never cut.
+void HostWindow::DrawTexture(const HostScreen& screen) {
+  int hostWidth = 0, hostHeight = 0, outWidth = 0, outHeight = 0;
+  sdl2.SDL_GetWindowSize(window_, &hostWidth, &hostHeight);
+  sdl2.SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+  hostWidth = std::max(1, hostWidth);
+  hostHeight = std::max(1, hostHeight);
+  POINT offset = ContentOffset(screen);
+  int units = HostUnits(screen);
+  SDL_Rect to{offset.x * outWidth / hostWidth, offset.y * outHeight / hostHeight,
+              Width(state_.rect) * units * outWidth / hostWidth, Height(state_.rect) * units * outHeight / hostHeight};
+  sdl2.SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  sdl2.SDL_RenderClear(renderer_);
+  sdl2.SDL_RenderCopy(renderer_, texture_, nullptr, &to);
 }
 
 void HostWindow::PresentSdl(const HostScreen& screen) {
@@ -229,8 +295,22 @@ void HostWindow::PresentSdl(const HostScreen& screen) {
   sdl2.SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
-bool HostWindow::ReadBack(std::vector<uint32_t>* pixels, int* width, int* height) {
+// What a present would show, drawn anew: the picture a present has handed
+// to the compositor is no longer the renderer's.
+bool HostWindow::ReadBackRendered(std::vector<uint32_t>* pixels, int* width, int* height,
+                                  const HostScreen& screen) {
+  DrawTexture(screen);
+  if (sdl2.SDL_GetRendererOutputSize(renderer_, width, height) != 0) return false;
+  pixels->assign(static_cast<size_t>(*width) * *height, 0);
+  if (sdl2.SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels->data(), *width * 4) != 0)
+    return false;
+  for (uint32_t& p : *pixels) p &= 0xFFFFFF;
+  return true;
+}
+
+bool HostWindow::ReadBack(std::vector<uint32_t>* pixels, int* width, int* height, const HostScreen& screen) {
   if (x11_) return x11_->ReadBack(pixels, width, height);
+  if (renderer_ != nullptr) return ReadBackRendered(pixels, width, height, screen);
   SDL_Surface* surface = window_ != nullptr ? sdl2.SDL_GetWindowSurface(window_) : nullptr;
   if (surface == nullptr) return false;
   *width = surface->w;
