@@ -22,8 +22,7 @@ RECT Cut(const RECT& a, const RECT& b) {
 
 HostWindow::~HostWindow() {
   x11_.reset();
-  if (texture_ != nullptr) sdl2.SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) sdl2.SDL_DestroyRenderer(renderer_);
+  wayland_.reset();
   if (window_ != nullptr) sdl2.SDL_DestroyWindow(window_);
 }
 
@@ -37,19 +36,26 @@ static uint32_t X11WindowOf(SDL_Window* window) {
   return static_cast<uint32_t>(info.info.x11.window);
 }
 
+// Buffers of the layer's own for the Wayland surface SDL made.
+static std::unique_ptr<WaylandTarget> WaylandTargetOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!sdl2.SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+  return WaylandTarget::Open(info.info.wl.display, info.info.wl.surface);
+}
+
 static bool OnWayland() {
   const char* driver = sdl2.SDL_GetCurrentVideoDriver();
   return driver != nullptr && std::strcmp(driver, "wayland") == 0;
 }
 
-// On Wayland the window is made for GL at once (a renderer would have SDL
-// make it anew) and in high-DPI mode, so that its buffer has the output's
-// scale and the compositor shows it pixel for pixel. Without a renderer it
-// falls back on the window surface, as elsewhere.
+// On Wayland the window is made in high-DPI mode, so that its buffers have
+// the output's scale and the compositor shows them pixel for pixel; they are
+// the layer's own, else (no shared memory) the window surface's.
 bool HostWindow::Create(const TopLevelState& state, const HostScreen& screen, X11Connection* x11) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   bool wayland = x11 == nullptr && OnWayland();
-  if (wayland) flags |= SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL;
+  if (wayland) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
   // An owned window (a message box) is part of its owner's entry in the taskbar.
   if (state.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
   else if (state.owner != 0) flags |= SDL_WINDOW_SKIP_TASKBAR;
@@ -60,26 +66,13 @@ bool HostWindow::Create(const TopLevelState& state, const HostScreen& screen, X1
                                   ScreenToHost(state.rect.top, screen.originY, units), width, height, flags);
   if (window_ == nullptr) return false;
   if (x11 != nullptr) x11_ = x11->Target(X11WindowOf(window_));
-  if (wayland) renderer_ = sdl2.SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ != nullptr && !MakeTexture()) {
-    sdl2.SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-  }
+  if (wayland) wayland_ = WaylandTargetOf(window_);
   return true;
-}
-
-bool HostWindow::MakeTexture() {
-  if (texture_ != nullptr) sdl2.SDL_DestroyTexture(texture_);
-  texture_ = sdl2.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    std::max(1, pixels_.width * pixels_.scale),
-                                    std::max(1, pixels_.height * pixels_.scale));
-  return texture_ != nullptr;
 }
 
 void HostWindow::Resize(const RECT& rect, int scale) {
   store_.assign(static_cast<size_t>(Width(rect)) * Height(rect) * scale * scale, 0);
   pixels_ = Framebuffer{Width(rect), Height(rect), store_.data(), rect.left, rect.top, scale};
-  if (renderer_ != nullptr) MakeTexture();
   MarkAll();
 }
 
@@ -132,7 +125,7 @@ void HostWindow::Show(const HostScreen& screen) {
     return;
   }
   sdl2.SDL_ShowWindow(window_);
-  if (renderer_ != nullptr) PresentRendered(screen);
+  if (wayland_) PresentWayland(screen);
   else PresentSdl(screen);
 }
 
@@ -208,8 +201,8 @@ void HostWindow::CopyOut(SDL_Surface* surface, const RECT& local, const HostScre
 bool HostWindow::Present(const HostScreen& screen) {
   if (!Dirty()) return false;
   if (x11_) return PresentX11(screen);
-  if (renderer_ != nullptr) PresentRendered(screen);
-  else PresentSdl(screen);
+  if (wayland_) return PresentWayland(screen);
+  PresentSdl(screen);
   return true;
 }
 
@@ -236,38 +229,23 @@ bool HostWindow::PresentX11(const HostScreen& screen) {
   return true;
 }
 
-// Each present draws the whole texture: what the renderer's picture held
-// before is not kept by every GL driver.
-void HostWindow::PresentRendered(const HostScreen& screen) {
-  if (!Dirty()) return;
-  RECT local = DirtyInPixels(screen);
+bool HostWindow::PresentWayland(const HostScreen& screen) {
+  if (!Dirty()) return false;
+  // Shown, it is given the whole window.
+  if (!shown_) {
+    dirty_ = RECT{0, 0, 0, 0};
+    return false;
+  }
+  int hostWidth = 0, hostHeight = 0;
+  sdl2.SDL_GetWindowSize(window_, &hostWidth, &hostHeight);
+  POINT offset = ContentOffset(screen);
+  WaylandFrame frame{pixels_.pixels,           pixels_.width * screen.scale, pixels_.height * screen.scale,
+                     offset.x * screen.density, offset.y * screen.density,  hostWidth * screen.density,
+                     hostHeight * screen.density};
+  if (!wayland_->Present(frame)) return false;
   dirty_ = RECT{0, 0, 0, 0};
   clearMargins_ = false;
-  int stride = pixels_.width * pixels_.scale;
-  SDL_Rect changed{local.left, local.top, Width(local), Height(local)};
-  sdl2.SDL_UpdateTexture(texture_, &changed, pixels_.pixels + static_cast<size_t>(local.top) * stride + local.left,
-                         stride * 4);
-  if (!shown_) return;
-  DrawTexture(screen);
-  sdl2.SDL_RenderPresent(renderer_);
-}
-
-// The renderer's picture is in pixels, the window's size in units: a window
-// on an output of another scale than the one asked for is shown stretched,
-// never cut.
-void HostWindow::DrawTexture(const HostScreen& screen) {
-  int hostWidth = 0, hostHeight = 0, outWidth = 0, outHeight = 0;
-  sdl2.SDL_GetWindowSize(window_, &hostWidth, &hostHeight);
-  sdl2.SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
-  hostWidth = std::max(1, hostWidth);
-  hostHeight = std::max(1, hostHeight);
-  POINT offset = ContentOffset(screen);
-  int units = HostUnits(screen);
-  SDL_Rect to{offset.x * outWidth / hostWidth, offset.y * outHeight / hostHeight,
-              Width(state_.rect) * units * outWidth / hostWidth, Height(state_.rect) * units * outHeight / hostHeight};
-  sdl2.SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  sdl2.SDL_RenderClear(renderer_);
-  sdl2.SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+  return true;
 }
 
 void HostWindow::PresentSdl(const HostScreen& screen) {
@@ -295,22 +273,9 @@ void HostWindow::PresentSdl(const HostScreen& screen) {
   sdl2.SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
-// What a present would show, drawn anew: the picture a present has handed
-// to the compositor is no longer the renderer's.
-bool HostWindow::ReadBackRendered(std::vector<uint32_t>* pixels, int* width, int* height,
-                                  const HostScreen& screen) {
-  DrawTexture(screen);
-  if (sdl2.SDL_GetRendererOutputSize(renderer_, width, height) != 0) return false;
-  pixels->assign(static_cast<size_t>(*width) * *height, 0);
-  if (sdl2.SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels->data(), *width * 4) != 0)
-    return false;
-  for (uint32_t& p : *pixels) p &= 0xFFFFFF;
-  return true;
-}
-
-bool HostWindow::ReadBack(std::vector<uint32_t>* pixels, int* width, int* height, const HostScreen& screen) {
+bool HostWindow::ReadBack(std::vector<uint32_t>* pixels, int* width, int* height) {
   if (x11_) return x11_->ReadBack(pixels, width, height);
-  if (renderer_ != nullptr) return ReadBackRendered(pixels, width, height, screen);
+  if (wayland_) return wayland_->ReadBack(pixels, width, height);
   SDL_Surface* surface = window_ != nullptr ? sdl2.SDL_GetWindowSurface(window_) : nullptr;
   if (surface == nullptr) return false;
   *width = surface->w;

@@ -3,10 +3,9 @@
 // place on the host screen, titled with its caption, above its owner. The
 // window draws into pixels of its own; Present shows the changed part: on an
 // X server through the layer's own connection without waiting for the server
-// (x11_present.h); on Wayland through a texture of the window's own pixel
-// size, which SDL's window surface cannot have there (it is sized in the
-// compositor's units, and the compositor would stretch it); elsewhere through
-// SDL's window surface, updating only that part. A window is given all its
+// (x11_present.h); on Wayland through buffers of the layer's own in shared
+// memory, likewise (wayland_present.h); elsewhere through SDL's window
+// surface, updating only that part. A window is given all its
 // pixels before it is mapped, so that it never shows without them.
 //
 // The Win16 caption is the window's own (drawn by USER), so the desktop adds
@@ -22,6 +21,7 @@
 
 #include "platform/display.h"
 #include "platform/display/host_screen.h"
+#include "platform/display/wayland_present.h"
 #include "platform/display/x11_present.h"
 
 class HostWindow {
@@ -58,18 +58,14 @@ class HostWindow {
   // A point of the host window (its own pixels) on the screen.
   POINT ToScreen(int localX, int localY, const HostScreen& screen) const;
   // What the host window shows, 0x00RRGGBB; false when it has no surface.
-  bool ReadBack(std::vector<uint32_t>* pixels, int* width, int* height, const HostScreen& screen);
+  bool ReadBack(std::vector<uint32_t>* pixels, int* width, int* height);
 
  private:
   bool Create(const TopLevelState& state, const HostScreen& screen, X11Connection* x11);
   void Show(const HostScreen& screen);
   RECT DirtyInPixels(const HostScreen& screen) const;
   bool PresentX11(const HostScreen& screen);
-  void PresentRendered(const HostScreen& screen);
-  // The texture drawn into the renderer's picture, where the content lies.
-  void DrawTexture(const HostScreen& screen);
-  bool MakeTexture();
-  bool ReadBackRendered(std::vector<uint32_t>* pixels, int* width, int* height, const HostScreen& screen);
+  bool PresentWayland(const HostScreen& screen);
   void PresentSdl(const HostScreen& screen);
   void Resize(const RECT& rect, int scale);
   // Where the window's pixels start inside the host window, in the
@@ -79,10 +75,9 @@ class HostWindow {
   void CopyOut(SDL_Surface* surface, const RECT& local, const HostScreen& screen, POINT offset);
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;  // Wayland: the texture's, else nullptr
-  SDL_Texture* texture_ = nullptr;
   SDL_Window* owner_ = nullptr;
   std::unique_ptr<X11Target> x11_;  // destroyed before the SDL window
+  std::unique_ptr<WaylandTarget> wayland_;  // the same
   TopLevelState state_;
   bool shown_ = false;
   std::vector<uint32_t> store_;

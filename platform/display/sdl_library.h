@@ -22,10 +22,7 @@ extern "C" DECLSPEC SDL_bool SDLCALL SDL_GetWindowWMInfo(SDL_Window* window, str
   F(SDL_UnlockSurface) F(SDL_FillRect) F(SDL_MapRGB) F(SDL_ConvertPixels) F(SDL_IntersectRect)              \
   F(SDL_CreateSystemCursor) F(SDL_FreeCursor) F(SDL_SetCursor) F(SDL_StartTextInput) F(SDL_PumpEvents)      \
   F(SDL_PeepEvents) F(SDL_WaitEventTimeout) F(SDL_GetGlobalMouseState) F(SDL_SetClipboardText)              \
-  F(SDL_GetClipboardText) F(SDL_free) F(SDL_SetWindowInputFocus) F(SDL_GetWindowWMInfo)                  \
-  F(SDL_CreateRenderer) F(SDL_DestroyRenderer) F(SDL_GetRendererOutputSize) F(SDL_CreateTexture)           \
-  F(SDL_DestroyTexture) F(SDL_UpdateTexture) F(SDL_SetRenderDrawColor) F(SDL_RenderClear) F(SDL_RenderCopy) \
-  F(SDL_RenderPresent) F(SDL_RenderReadPixels)
+  F(SDL_GetClipboardText) F(SDL_free) F(SDL_SetWindowInputFocus) F(SDL_GetWindowWMInfo)
 
 struct Sdl2Functions {
   PACKLY_SDL2_FUNCTIONS(PACKLY_HOST_FUNCTION_MEMBER)

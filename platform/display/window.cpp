@@ -66,8 +66,9 @@ bool DriverIs(const char* name) {
 // the way that desktop has one: on X11 the server's own shared images,
 // updated by the rectangle (a texture through a 3-D renderer would cost its
 // start-up and make SDL create each window anew); Wayland has no such images,
-// and there a window draws through a texture of its own, or SDL's window
-// surface, a texture too, when it cannot have one.
+// and there a window has buffers of the layer's own in shared memory (a GL
+// texture, SDL's only surface there, is drawn by the CPU where there is no
+// GPU).
 bool InitVideo(const std::string& drivers) {
   sdl2.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   sdl2.SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -276,7 +277,6 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
   bool AdvanceClock(DWORD) override { return false; }
 
   int Scale() const { return screen_.scale; }
-  const HostScreen& HostScreenNow() const { return screen_; }
   unsigned Refreshes() const { return refreshes_; }
   HostWindow* Find(uint32_t id) {
     auto found = windows_.find(id);
@@ -388,7 +388,7 @@ uint32_t WindowDisplayHostId(uint32_t topLevel) {
 bool WindowDisplayReadPixels(uint32_t topLevel, std::vector<uint32_t>* pixels, int* width, int* height) {
   WindowDisplay* window = ActiveWindow();
   HostWindow* host = window != nullptr ? window->Find(topLevel) : nullptr;
-  return host != nullptr && host->ReadBack(pixels, width, height, window->HostScreenNow());
+  return host != nullptr && host->ReadBack(pixels, width, height);
 }
 
 unsigned WindowDisplayRefreshCount() {
