@@ -231,7 +231,7 @@ bool HostWindow::PresentX11(const HostScreen& screen) {
 
 bool HostWindow::PresentWayland(const HostScreen& screen) {
   if (!Dirty()) return false;
-  // Shown, it is given the whole window.
+  // A hidden window is presented whole when it is shown.
   if (!shown_) {
     dirty_ = RECT{0, 0, 0, 0};
     return false;

@@ -72,15 +72,18 @@ std::unique_ptr<WaylandTarget> WaylandTarget::Open(wl_display* display, wl_surfa
   target->wrapper_ = static_cast<wl_proxy*>(wl.wl_proxy_create_wrapper(display));
   if (target->wrapper_ == nullptr) return nullptr;
   wl.wl_proxy_set_queue(target->wrapper_, target->queue_);
-  target->registry_ =
+  // The registry is let go of once wl_shm is bound: its listener's data
+  // lives only here.
+  wl_proxy* registry =
       wl.wl_proxy_marshal_constructor(target->wrapper_, WL_DISPLAY_GET_REGISTRY, wl.wl_registry_interface, nullptr);
-  if (target->registry_ == nullptr) return nullptr;
+  if (registry == nullptr) return nullptr;
   Found found;
-  wl.wl_proxy_add_listener(target->registry_, reinterpret_cast<Listener>(const_cast<wl_registry_listener*>(&kFoundListener)),
+  wl.wl_proxy_add_listener(registry, reinterpret_cast<Listener>(const_cast<wl_registry_listener*>(&kFoundListener)),
                            &found);
-  if (wl.wl_display_roundtrip_queue(display, target->queue_) < 0 || found.shm == 0) return nullptr;
-  target->shm_ = wl.wl_proxy_marshal_constructor_versioned(target->registry_, WL_REGISTRY_BIND, wl.wl_shm_interface, 1,
-                                                           found.shm, wl.wl_shm_interface->name, 1u, nullptr);
+  if (wl.wl_display_roundtrip_queue(display, target->queue_) >= 0 && found.shm != 0)
+    target->shm_ = wl.wl_proxy_marshal_constructor_versioned(registry, WL_REGISTRY_BIND, wl.wl_shm_interface, 1,
+                                                             found.shm, wl.wl_shm_interface->name, 1u, nullptr);
+  wl.wl_proxy_destroy(registry);
   if (target->shm_ == nullptr) return nullptr;
   return target;
 }
@@ -88,7 +91,6 @@ std::unique_ptr<WaylandTarget> WaylandTarget::Open(wl_display* display, wl_surfa
 WaylandTarget::~WaylandTarget() {
   DropBuffers();
   if (shm_ != nullptr) wl.wl_proxy_destroy(shm_);
-  if (registry_ != nullptr) wl.wl_proxy_destroy(registry_);
   if (wrapper_ != nullptr) wl.wl_proxy_wrapper_destroy(wrapper_);
   if (display_ != nullptr) wl.wl_display_flush(display_);
   if (queue_ != nullptr) wl.wl_event_queue_destroy(queue_);

@@ -63,7 +63,6 @@ class WaylandTarget {
   wl_surface* surface_ = nullptr;
   wl_event_queue* queue_ = nullptr;
   wl_proxy* wrapper_ = nullptr;  // the display, on the queue
-  wl_proxy* registry_ = nullptr;
   wl_proxy* shm_ = nullptr;
   wl_proxy* pool_ = nullptr;
   void* memory_ = nullptr;
