@@ -41,9 +41,10 @@ struct ReadBuffer {
 // truncated or handed out as a descriptor, and when the process ends, by a
 // fatal signal too (signal_ending.h): the table and each buffer change only
 // inside the signal gate, so the ending finds every buffer holding exactly
-// what its file still lacks. A host write that fails or comes up short ends the handle's writing: what it did
-// not write is dropped, so the file holds a prefix of the bytes written, and
-// the failure is reported by the next write or, failing that, by the close.
+// what its file still lacks. A host write that fails or comes up short ends
+// the handle's writing: what it did not write is dropped, so the file holds
+// a prefix of the bytes written, and the failure is reported by the next
+// write or, failing that, by the close.
 constexpr size_t kWriteBufferSize = 128 * 1024;
 
 struct WriteBuffer {
