@@ -48,6 +48,8 @@ struct KnownName {
 // The target path and its folders down to the unzip folder, and the
 // member's own name, as texts of `page`; made once for each member.
 const std::vector<KnownName>& KnownNames(CodePage page);
+// Whether every one of them is plain, answered without making them.
+bool KnownNamesPlain(CodePage page);
 // The unzip folder and the program's own path, made again when they change.
 const std::vector<KnownName>& LastingKnownNames(CodePage page);
 
