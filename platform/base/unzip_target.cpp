@@ -61,6 +61,7 @@ struct UnzipState {
   Member member;
   Target target;
   bool runActive = false;
+  uint64_t runNumber = 0;
   // The names known, by page: the member's and its target's, made for each
   // member; the unzip folder's and the program's own, made again only when
   // they change.
@@ -365,6 +366,8 @@ const std::string& UnzipFolderPath() {
 
 bool UnzipRunActive() { return State().runActive; }
 
+uint64_t UnzipRunNumber() { return State().runNumber; }
+
 const std::vector<KnownName>& KnownNames(CodePage page) {
   UnzipState& state = State();
   int index = page == CodePage::Oem437 ? 0 : 1;
@@ -434,6 +437,7 @@ void ForgetUnzipTarget() {
 void HostUnzipRunStarts(void) {
   UnzipState& state = State();
   state.runActive = true;
+  state.runNumber++;
   state.member = Member();
   state.target = Target();
   HostForgetFolders();
