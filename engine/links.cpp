@@ -54,25 +54,27 @@ LinkTargetCheck CheckLinkTarget(const char* linkName, const uint8_t* target, uin
 }
 
 // The member's data into linkTarget, its CRC compared as a file's is; false
-// when it is longer than a target can be.
+// when it is longer than a target can be. Data that goes on past the size
+// the header gives is damage, as it is for a file.
 static bool ReadLinkTarget(uint16_t* length) {
   LocalHeader& header = engine.localHeader;
+  if (header.uncompressed_size > LINK_TARGET_MAX) return false;
   engine.inputLeft = 0;
   switch (header.method) {
     case ZIP_METHOD_STORED:
-      if (header.compressed_size > LINK_TARGET_MAX) return false;
+      if (header.compressed_size > header.uncompressed_size) ReportEngineError(TEXT_ARCHIVE_DAMAGED);
       *length = (uint16_t)header.compressed_size;
       if (_lread(engine.selfFile, linkTarget, *length) != *length) ReportReadError();
       header.compressed_size = 0;
       break;
     case ZIP_METHOD_DEFLATED:
       engine.outputPtr = linkTarget;
-      engine.memoryEnd = linkTarget + LINK_TARGET_MAX;
+      engine.memoryEnd = linkTarget + header.uncompressed_size;
       engine.memoryOverflow = false;
       engine.memoryMode = true;
       Inflate();
       engine.memoryMode = false;
-      if (engine.memoryOverflow) return false;
+      if (engine.memoryOverflow) ReportEngineError(TEXT_ARCHIVE_DAMAGED);
       *length = (uint16_t)(engine.outputPtr - linkTarget);
       break;
     default:
@@ -85,18 +87,19 @@ static bool ReadLinkTarget(uint16_t* length) {
 }
 
 void UnzipLinkEntry(const char* storedName, bool utf8) {
+  char ownName[PATH_BUFFER_SIZE];
+  strcpy(ownName, engine.memberName);
   if (!PrefixTargetFolder()) return;
   if (engineHooks.outputNamed) engineHooks.outputNamed();
   uint16_t length = 0;
-  if (!ReadLinkTarget(&length)) {
-    SkipMember(SKIP_NOT_A_LINK);
+  LinkTargetCheck check = ReadLinkTarget(&length) ? CheckLinkTarget(storedName, linkTarget, length) : LINK_TARGET_NONE;
+  if (check == LINK_TARGET_INSIDE) {
+    NotePending(PENDING_LINK, storedName, utf8, linkTarget, length);
     return;
   }
-  switch (CheckLinkTarget(storedName, linkTarget, length)) {
-    case LINK_TARGET_INSIDE: NotePending(PENDING_LINK, storedName, utf8, linkTarget, length); return;
-    case LINK_TARGET_OUTSIDE: SkipMember(SKIP_LINK_OUTSIDE); return;
-    case LINK_TARGET_NONE: SkipMember(SKIP_NOT_A_LINK); return;
-  }
+  // Named as the member, as the other skip lines name it.
+  strcpy(engine.memberName, ownName);
+  SkipMember(check == LINK_TARGET_OUTSIDE ? SKIP_LINK_OUTSIDE : SKIP_NOT_A_LINK);
 }
 
 // Made as a file would be: its line or status, and counted.

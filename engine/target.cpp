@@ -48,6 +48,9 @@ bool PrefixTargetFolder(void) {
   char* name = engine.memberName;
   if (HasParentComponent(name)) return SkipMember(SKIP_OUTSIDE_FOLDER);
   if (NamesNoFile(name)) return SkipMember(SKIP_NOT_A_FILE_NAME);
+  // A skip once the name has become the target path still names the member.
+  char ownName[PATH_BUFFER_SIZE];
+  strcpy(ownName, name);
   size_t folderLength = 0;
   if (engine.targetFolder[0] == '\0') {
     if (LeavesCurrentFolder(name)) return SkipMember(SKIP_OUTSIDE_FOLDER);
@@ -66,7 +69,10 @@ bool PrefixTargetFolder(void) {
   for (char* p = name; *p; p++) {
     if (*p == '/') *p = '\\';
   }
-  if (!HostUnzipTarget(name, folderLength)) return SkipMember(SKIP_NAME_TOO_LONG);
+  if (!HostUnzipTarget(name, folderLength)) {
+    strcpy(name, ownName);
+    return SkipMember(SKIP_NAME_TOO_LONG);
+  }
   return true;
 }
 

@@ -27,8 +27,7 @@ static bool SeekArchive(DWORD position) {
   return position != (DWORD)HFILE_ERROR && _llseek(engine.selfFile, position, FILE_BEGIN) == position;
 }
 
-// Where the next byte of the archive is read.
-static DWORD ArchivePosition(void) {
+DWORD ArchivePosition(void) {
   DWORD here = _llseek(engine.selfFile, 0, FILE_CURRENT);
   if (here == (DWORD)HFILE_ERROR) ReportReadError();
   return here;
@@ -112,6 +111,7 @@ static void ParseLocalHeader(LocalHeader* header) {
   header->mod_date = ReadLe16(record + ZIP_LOCAL_DATE);
   header->crc32 = ReadLe32(record + ZIP_LOCAL_CRC);
   header->compressed_size = ReadLe32(record + ZIP_LOCAL_COMPRESSED);
+  header->uncompressed_size = ReadLe32(record + ZIP_LOCAL_UNCOMPRESSED);
   header->name_length = ReadLe16(record + ZIP_LOCAL_NAME_LENGTH);
   header->extra_length = ReadLe16(record + ZIP_LOCAL_EXTRA_LENGTH);
 }
@@ -128,6 +128,7 @@ void ReadLocalEntry(void) {
   if (engine.memberIsFolder || link) strcpy(storedName, engine.memberName);
   // The layer knows each member by its stored name before anything names it.
   HostMemberName(engine.memberName, utf8);
+  bool extracted = false;
   if (engine.memberNameTooLong) {
     SkipMember(SKIP_NAME_TOO_LONG);
   } else if (engine.memberIsFolder) {
@@ -137,13 +138,16 @@ void ReadLocalEntry(void) {
   } else if (PrepareTarget()) {
     ExtractMember();
     if (engineHooks.memberDone) engineHooks.memberDone();
+    extracted = true;
   }
   // A directory entry is taken to carry neither data nor a descriptor: the
   // next record starts right after its extra field.
   if (engine.memberIsFolder) return;
-  // Whatever of the data was not read: all of it for a skipped member, the
-  // tail behind a Deflate stream that ended early.
-  SkipForward(header.compressed_size);
+  // A member not written is passed over whole, and so is the rest of a link's
+  // data. After a file that was written, the walk goes on from where its
+  // feed stopped: the end of its data, or for a Deflate stream that ended in
+  // an earlier block, the end of that block.
+  if (!extracted) SkipForward(header.compressed_size);
   header.compressed_size = 0;
   if (header.flags & ZIP_FLAG_DATA_DESCRIPTOR) SkipForward(ZIP_DESCRIPTOR_SIZE);
 }

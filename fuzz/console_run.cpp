@@ -28,11 +28,14 @@ SfxHeader pristineTemplate;
 DWORD readEnd;                  // where the walk's last read of its own file ended
 std::vector<std::string> made;  // what the run created, to be removed after it
 
+// The folder is absolute already, so one path is made absolute per call.
 void MustBeInside(const char* what, LPCSTR dosPath) {
   std::string host;
   if (!HostPathFromDos(dosPath, CodePage::Oem437, &host)) return;  // an unmapped drive: the call fails
-  if (!InsideFolder(host, outFolder)) Finding(std::string(what) + " outside the folder: " + dosPath);
   std::string absolute = HostAbsolutePath(host);
+  bool inside = absolute.compare(0, outFolder.size(), outFolder) == 0 &&
+                (absolute.size() == outFolder.size() || absolute[outFolder.size()] == '/');
+  if (!inside) Finding(std::string(what) + " outside the folder: " + dosPath);
   if (absolute != outFolder) made.push_back(absolute);
 }
 
@@ -129,7 +132,7 @@ void StartConsoleRuns(int* argc, char*** argv) {
   char here[4096];
   if (!getcwd(here, sizeof here)) Finding("no current folder");
   fuzzerFolder = here;
-  outFolder = base + "/out";
+  outFolder = HostAbsolutePath(base + "/out");
   cwdFolder = base + "/cwd";
   containerPath = base + "/sfx";
   mkdir(outFolder.c_str(), 0755);

@@ -15,9 +15,9 @@
 // mutated mostly as members (zip_mutator.h).
 //
 // Checked: the dialog ends; nothing is made outside the folder that holds
-// setup.exe, and only regular files, folders and links that stay inside it
-// in it; under Windows 3.10
-// and 3.95 the program's own file is never written, whatever the answers.
+// setup.exe, and in it only regular files, folders and links that stay
+// inside it; under Windows 3.10 and 3.95 the program's own file is never
+// written, whatever the answers.
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -55,6 +55,27 @@ def python_zips():
     yield hostile.getvalue()
 
 
+def asi_unix(mode):
+    rest = struct.pack("<HIHH", mode, 0, 1000, 1000)
+    return struct.pack("<HHI", 0x756E, 14, zlib.crc32(rest)) + rest
+
+
+def unix_zip():
+    """What the builder writes for a Unix tree: folder entries with their
+    mode and UTC time, links (one inside, one leaving, one absolute) as ASi
+    records, and a member whose path goes through a link's name."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        for name, mode, data in [("d/", 0o40750, b""), ("d/e/", 0o40755, b""), ("d/link", 0o120777, b"../top.txt"),
+                                 ("out", 0o120777, b"../x"), ("abs", 0o120777, b"/etc"), ("via", 0o120777, b"d"),
+                                 ("via/x.txt", 0o100600, b"through"), ("top.txt", 0o100755, b"top\n")]:
+            info = zipfile.ZipInfo(name, (2020, 9, 13, 14, 26, 40))
+            info.create_system, info.external_attr = 3, mode << 16
+            info.extra = asi_unix(mode) + struct.pack("<HHBI", 0x5455, 5, 1, 1600000000)
+            z.writestr(info, data)
+    return buffer.getvalue()
+
+
 def crafted_size_zips():
     """Size fields that, taken as signed seeks, would send the walk round: a
     member left out for its name, whose size is 2 GiB, nearly 4 GiB, or lands
@@ -72,6 +93,35 @@ def crafted_size_zips():
         crafted = bytearray(archive)
         struct.pack_into("<I", crafted, second + 18, size)
         yield bytes(crafted)
+
+
+def builder_zips():
+    """What the builder rewrites for the stub: links, Unix modes, UTF-8 names
+    without the flag, folder entries, and members that cannot all land."""
+    def unix(name, mode, data=b""):
+        info = zipfile.ZipInfo(name, (2020, 2, 29, 23, 59, 58))
+        info.create_system = 3
+        info.external_attr = mode << 16
+        return info, data
+    shapes = [
+        [unix("dir/", 0o40755), unix("dir/file.txt", 0o100600, b"private"), unix("link", 0o120777, b"dir/file.txt"),
+         unix("up", 0o120777, b"../outside"), unix("caf\u00e9.txt", 0o100644, b"utf-8 name")],
+        [unix("a", 0o100644, b"a file"), unix("a/b", 0o100644, b"below it")],
+    ]
+    for members in shapes:
+        buffer = io.BytesIO()
+        with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+            for info, data in members:
+                z.writestr(info, data)
+        archive = bytearray(buffer.getvalue())
+        # As Info-ZIP on Unix writes non-ASCII names: UTF-8 without flag bit 11.
+        for signature, flags_at in ((b"PK\x03\x04", 6), (b"PK\x01\x02", 8)):
+            at = archive.find(signature)
+            while at >= 0:
+                struct.pack_into("<H", archive, at + flags_at,
+                                 struct.unpack_from("<H", archive, at + flags_at)[0] & ~0x0800)
+                at = archive.find(signature, at + 4)
+        yield bytes(archive)
 
 
 def info_zips(work):
@@ -139,7 +189,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     n = 0
-    for archive in archives + list(crafted_size_zips()):
+    for archive in archives + list(crafted_size_zips()) + [unix_zip()]:
         for choice in (0x01, 0x06):  # folder argument; current folder with settings and end check
             write(out, "console_run_fuzzer", n, bytes([choice]) + archive)
             n += 1
@@ -170,6 +220,9 @@ def main():
     for i, archive in enumerate(archives):
         write(out, "zip_layout_fuzzer", i, archive)
         write(out, "builder_stub_fuzzer", i, archive)
+    write(out, "zip_layout_fuzzer", len(archives), unix_zip())
+    for i, archive in enumerate(builder_zips()):
+        write(out, "builder_stub_fuzzer", len(archives) + i, archive)
     for i, t in enumerate(templates):
         write(out, "dialog_template_fuzzer", i, t)
     # The dialog: the choice (target, Windows version, the overwrite box,
@@ -180,7 +233,7 @@ def main():
         z.writestr("setup.exe", b"not the program")
         z.writestr("readme.txt", b"Read me first.\n")
     n = 0
-    for archive in archives[:4] + [own.getvalue()]:
+    for archive in archives[:4] + [own.getvalue(), unix_zip()]:
         for choice, answers in ((0x00, b""), (0x13, b"\x00\x01\x02"), (0x1B, b"\x01"), (0x11, b"\x00\x00\x00\x00")):
             write(out, "dialog_unzip_fuzzer", n, bytes([choice, len(answers)]) + answers + archive)
             n += 1

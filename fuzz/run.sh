@@ -37,7 +37,9 @@ trap 'rm -rf "$PACKLY_FUZZ_TMP"' EXIT
 
 # The console run keeps what a real run leaves to the end of the process
 # (the decoded message table), so leak checking is off for the targets that
-# run the console program or the dialog.
+# run the console program or the dialog: in ASan, and in libFuzzer, which
+# would otherwise run every input again that leaves more blocks than it
+# frees, to look for a leak it cannot report.
 leaks_for() {
   case "$1" in
     console_run_fuzzer | builder_stub_fuzzer | dialog_unzip_fuzzer) echo 0 ;;
@@ -69,7 +71,7 @@ run_one() {
   (cd "$findings" && ASAN_OPTIONS="detect_leaks=$(leaks_for "$target"):allocator_may_return_null=1:quarantine_size_mb=16:malloc_context_size=4" \
     UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/bin/$target" -max_total_time="$seconds" ${PACKLY_FUZZ_SEED:+-seed=$PACKLY_FUZZ_SEED} -timeout=25 \
-      -rss_limit_mb=1024 -print_final_stats=1 $(options_for "$target") \
+      -rss_limit_mb=1024 -print_final_stats=1 -detect_leaks="$(leaks_for "$target")" $(options_for "$target") \
       "$work" "$build/corpus/$target" >"$build/$target.log" 2>&1) && echo 0 >"$build/$target.status" \
     || echo 1 >"$build/$target.status"
 }

@@ -215,26 +215,38 @@ class Members(unittest.TestCase):
                 self.assertEqual(status, 1, text)
                 for name in ("abs", "d/out", "d/climb"):
                     if front_end == "console":  # the dialog's automatic mode shows no result box
-                        self.assertIn("Skipped %s: link target may leave the folder\n" %
-                                      os.path.join(out, name).replace("/", "\\"), text)
+                        self.assertIn("\nSkipped %s: link target may leave the folder\n" % name, text)
                     self.assertFalse(os.path.lexists(os.path.join(out, name)))
                 self.assertEqual(os.readlink(os.path.join(out, "in")), "d/kept.txt")
                 self.assertEqual(sorted(os.listdir(out)), ["d", "in"])
         self.assertEqual(os.listdir(self.ws / "secret"), [])
 
     def test_a_member_after_a_link_is_never_written_through_it(self):
-        """The link is made last; the member before it made a real folder of
-        that name, so the link cannot be made and the run says so."""
-        os.makedirs(self.ws / "elsewhere")
-        archive = self.links_zip([("sub", "elsewhere-in"), ("sub/x", None)])
-        sfx = self.build(archive)
-        out = self.ws / "out"
-        status, text = run_stub(sfx, self.ws, "console", out, 0o022)
-        self.assertEqual(status, 1, text)
-        self.assertIn("Can't create output file: %s\\sub" % out.replace("/", "\\"), text)
-        self.assertTrue(os.path.isdir(os.path.join(out, "sub")) and not os.path.islink(os.path.join(out, "sub")))
-        with open(os.path.join(out, "sub", "x"), "rb") as f:
-            self.assertEqual(f.read(), b"sub/x\n")
+        """Within one archive the builder refuses the pair, naming both; a
+        link already in the folder (one an earlier run made, inside the
+        folder or out of it) is not followed by a member written through its
+        name: the member fails, the folder the link names stays empty."""
+        refused = subprocess.run([BUILDER, self.links_zip([("sub", "in"), ("sub/x", None)]), self.ws / "refused"],
+                                 capture_output=True, text=True)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("member sub and member sub/x cannot both be unzipped", refused.stderr)
+        self.assertFalse(os.path.exists(self.ws / "refused"))
+        sfx = self.build(self.links_zip([("sub/x", None), ("after.txt", None)]))
+        for front_end, _ in FRONT_ENDS:
+            for target in ("in", "../elsewhere"):
+                with self.subTest(front_end=front_end, target=target):
+                    out = self.ws / "out"
+                    subprocess.run(["rm", "-rf", out, self.ws / "elsewhere"], check=True)
+                    os.makedirs(os.path.join(out, "in"))
+                    os.makedirs(self.ws / "elsewhere")
+                    os.symlink(target, os.path.join(out, "sub"))
+                    status, text = run_stub(sfx, self.ws, front_end, out, 0o022)
+                    self.assertEqual(status, 1, text)
+                    self.assertIn("Can't create output file: %s" % os.path.join(out, "sub/x").replace(
+                        "/", "\\" if front_end == "console" else "/"), text)
+                    self.assertEqual(os.listdir(os.path.join(out, "in")), [])
+                    self.assertEqual(os.listdir(self.ws / "elsewhere"), [])
+                    self.assertEqual(os.readlink(os.path.join(out, "sub")), target)
 
     def test_a_link_named_like_an_existing_folder(self):
         archive = self.links_zip([("dir", "target"), ("after.txt", None)])
@@ -248,6 +260,27 @@ class Members(unittest.TestCase):
                 self.assertIn("Can't create output file: ", text)
                 self.assertTrue(os.path.isdir(os.path.join(out, "dir")) and not os.path.islink(os.path.join(out, "dir")))
                 self.assertTrue(os.path.isfile(os.path.join(out, "after.txt")))
+
+    def test_a_folder_entry_named_like_an_existing_file_fails_naming_it(self):
+        """As unzip reports it: the file stays, no folder takes its place, and
+        the run fails naming it."""
+        path = self.ws / "folder.zip"
+        with zipfile.ZipFile(path, "w") as z:
+            z.writestr(zipfile.ZipInfo("taken/", (2020, 1, 1, 0, 0, 0)), b"")
+            z.writestr(zipfile.ZipInfo("after.txt", (2020, 1, 1, 0, 0, 0)), b"after")
+        sfx = self.build(path)
+        for front_end, _ in FRONT_ENDS:
+            with self.subTest(front_end):
+                out = self.ws / ("out-" + front_end)
+                os.makedirs(out)
+                with open(os.path.join(out, "taken"), "wb") as f:
+                    f.write(b"a file")
+                status, text = run_stub(sfx, self.ws, front_end, out, 0o022)
+                self.assertEqual(status, 1, text)
+                shown = os.path.join(out, "taken").replace("/", "\\" if front_end == "console" else "/")
+                self.assertIn("Could not create %s - aborting unzip operation" % shown, text)
+                with open(os.path.join(out, "taken"), "rb") as f:
+                    self.assertEqual(f.read(), b"a file")
 
     def test_an_archive_of_only_folders_makes_them(self):
         src = self.ws / "folders"

@@ -118,7 +118,7 @@ TEST(Links, AreMadeAfterEveryOtherMember) {
 struct SkipCase {
   const char* label;
   ZipMember member;
-  std::string skipped;  // the harness's word, then the target path below out/
+  std::string skipped;  // the harness's word, then the member's name
 };
 
 TEST(Links, ThoseThatMayLeaveTheFolderOrNameNothingAreNamedAndSkipped) {
@@ -140,9 +140,7 @@ TEST(Links, ThoseThatMayLeaveTheFolderOrNameNothingAreNamedAndSkipped) {
     zip.Add(StoredMember("after.txt", "the walk goes on"));
     Outcome run = Extract(dir, zip);
     ASSERT_EQ(run.code, 0) << run.error;
-    size_t space = c.skipped.rfind(' ');
-    std::string word = c.skipped.substr(0, space + 1);
-    EXPECT_EQ(run.skipped, std::vector<std::string>{word + Dos(dir.Join("out/" + c.skipped.substr(space + 1)))});
+    EXPECT_EQ(run.skipped, std::vector<std::string>{c.skipped});
     EXPECT_EQ(ListTree(dir.Join("out")), "after.txt\n");
     EXPECT_EQ(run.extracted, 1u);
   }
@@ -212,6 +210,24 @@ TEST(Links, ATargetWhoseCrcIsWrongIsDamage) {
   EXPECT_EQ(run.code, UNWIND_ABORT);
   EXPECT_EQ(run.error.rfind("crc " + Dos(dir.Join("out/lnk")), 0), 0u) << run.error;
   EXPECT_EQ(Look(dir.Join("out/lnk")), "(missing)");
+}
+
+// A target longer than its header says, stored or deflated, is damage as a
+// file's data would be: nothing is made.
+TEST(Links, ATargetLongerThanItsSizeIsDamage) {
+  for (bool deflated : {false, true}) {
+    SCOPED_TRACE(deflated ? "deflated" : "stored");
+    ScratchDir dir;
+    ZipWriter zip;
+    ZipMember link = deflated ? DeflatedLink("lnk", "target") : LinkMember("lnk", "target");
+    link.sizeFromPlain = false;
+    link.size = 3;
+    zip.Add(link);
+    Outcome run = Extract(dir, zip);
+    EXPECT_EQ(run.code, UNWIND_ABORT);
+    EXPECT_EQ(run.error, "damaged");
+    EXPECT_EQ(Look(dir.Join("out/lnk")), "(missing)");
+  }
 }
 
 // More links than the run keeps in memory, each with a long target: every
