@@ -186,12 +186,12 @@ bool PlainText(const std::string& bytes, const PathText& parsed, HostOf host) {
 // spells as `hosts`.
 KnownName Known(const std::string& bytes, CodePage page, const PathText& parsed, const std::vector<std::string>& hosts,
                 size_t shortest) {
-  KnownName known{bytes, {}, shortest, true};
+  auto host = [&](size_t i) { return i < hosts.size() ? &hosts[i] : nullptr; };
+  KnownName known{bytes, {}, shortest, PlainText(bytes, parsed, host)};
   known.characters.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);
     bool ascii = b >= 0x20 && b < 0x7F;  // printable ASCII is itself in both pages
-    known.plain = known.plain && ascii;
     known.characters.push_back(IsSeparator(bytes[i]) ? std::string("/")
                                : ascii             ? std::string(1, bytes[i])
                                                    : CodePageToUtf8(bytes.substr(i, 1), page));
@@ -199,7 +199,6 @@ KnownName Known(const std::string& bytes, CodePage page, const PathText& parsed,
   for (size_t i = 0; i < parsed.size() && i < hosts.size(); ++i) {
     const auto& span = parsed.spans[i];
     if (bytes.compare(span.first, span.second, hosts[i]) == 0) continue;
-    known.plain = false;
     std::vector<std::string> characters = Utf8Characters(hosts[i]);
     if (characters.size() != span.second) continue;
     std::copy(characters.begin(), characters.end(), known.characters.begin() + static_cast<long>(span.first));
