@@ -112,6 +112,7 @@ struct EngineState {
   // The run.
   uint32_t filesExtracted;  // members written in full; the front end clears it
   uint32_t filesSkipped;    // members named as not written; the front end clears it
+  char foldersMade[PATH_BUFFER_SIZE];  // the folders of the last target, all there this run
 };
 
 extern EngineState engine;

@@ -84,11 +84,28 @@ static bool Exists(const char* path, WORD attributes) {
 
 static bool IsBareDrive(const char* path) { return path[1] == ':' && path[2] == '\0'; }
 
+// How much of the path, up to one of its separators, is folders the last
+// target's walk found or made.
+static size_t FoldersAlreadyThere(const char* path, const char* end) {
+  const char* made = engine.foldersMade;
+  size_t there = 0;
+  for (size_t i = 0; path + i < end; i++) {
+    if (i > 0 && IsSeparator(path[i]) && (made[i] == path[i] || made[i] == '\0')) there = i;
+    if (made[i] != path[i]) break;
+  }
+  return there;
+}
+
+// The run remembers every folder it made or found, so the folders of the
+// last target are still there for the host layer; a member in the same
+// folders needs no walk over them.
 void CreateFolders(void) {
   char path[PATH_BUFFER_SIZE];
   strcpy(path, engine.memberName);
   char* end = BaseName(path);
   char* p = IsSeparator(path[0]) ? path + 1 : path;
+  size_t there = FoldersAlreadyThere(path, end);
+  if (there > 0 && path + there + 1 > p) p = path + there + 1;
   for (; p < end; p++) {
     if (!IsSeparator(*p)) continue;
     char separator = *p;
@@ -99,6 +116,9 @@ void CreateFolders(void) {
     }
     *p = separator;
   }
+  size_t folders = end > path && IsSeparator(end[-1]) ? (size_t)(end - 1 - path) : 0;
+  memcpy(engine.foldersMade, path, folders);
+  engine.foldersMade[folders] = '\0';
 }
 
 // A directory entry's target path ends in a separator, so CreateFolders has

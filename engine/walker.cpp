@@ -62,6 +62,7 @@ int RunExtraction(void) {
     return code;
   }
   HostUnzipRunStarts();
+  engine.foldersMade[0] = '\0';
   if (engineHooks.runStarting) engineHooks.runStarting();
   // A file whose end no 32-bit position reaches gets the seek's failure
   // value, 0xFFFFFFFF, the farthest position there is: its reads still come

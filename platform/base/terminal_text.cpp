@@ -60,11 +60,9 @@ std::string ShownCharacter(const std::string& c) {
 // Where every name the run knows is printable ASCII that the host spells as
 // it stands, the terminal's own rule shows them right: nothing to look for.
 bool KnownNamesArePlain() {
-  for (const std::vector<KnownName>* names :
-       {&KnownNames(CodePage::Oem437), &LastingKnownNames(CodePage::Oem437)}) {
-    for (const KnownName& known : *names) {
-      if (!known.plain) return false;
-    }
+  if (!KnownNamesPlain(CodePage::Oem437)) return false;
+  for (const KnownName& known : LastingKnownNames(CodePage::Oem437)) {
+    if (!known.plain) return false;
   }
   return true;
 }
@@ -87,6 +85,8 @@ std::string OemForTerminal(const char* data, size_t count, std::vector<size_t>* 
       // A name keeps the program's separators; the rest is as the host spells it.
       const std::string& character = names[next].characters[i - names[next].start];
       out += b == '\\' || b == '/' ? std::string(1, bytes[i]) : HostTextForTerminal(character);
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);  // printable ASCII is the same in page 437 and UTF-8
     } else if (b == '\n') {
       out += '\n';
     } else if (b == '\r' && i + 1 < count && bytes[i + 1] == '\n' &&

@@ -46,14 +46,19 @@ void CloseKeepingErrno(int fd) {
   errno = error;
 }
 
-// A few dozen, and a quarter of what the descriptor limit leaves.
+// Enough for the folders of a large tree whose members come from many
+// folders in turn (each miss costs an open and a close), a quarter of what
+// the descriptor limit leaves, and few enough that every descriptor stays
+// below the 1,024 that select() can watch.
+constexpr size_t kMostHeld = 512;
+
 size_t MostHeld() {
   Holding& holding = State();
   if (holding.most == 0) {
     struct rlimit limit {};
     rlim_t soft = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 256;
-    rlim_t spare = soft == RLIM_INFINITY ? 1024 : soft > 24 ? (soft - 24) / 4 : 0;
-    holding.most = std::clamp<size_t>(static_cast<size_t>(std::min<rlim_t>(spare, 64)), 2, 64);
+    rlim_t spare = soft == RLIM_INFINITY ? kMostHeld : soft > 24 ? (soft - 24) / 4 : 0;
+    holding.most = std::clamp<size_t>(static_cast<size_t>(std::min<rlim_t>(spare, kMostHeld)), 2, kMostHeld);
   }
   return holding.most;
 }

@@ -13,9 +13,9 @@
 // to be still that device and inode: a folder that fails is let go with all
 // below it and reached again from its parent, so a folder swapped for a link
 // fails, what was made in a folder moved away meanwhile is taken back, and
-// nothing outside is changed. A few dozen folders are held at most
-// (fewer under a low descriptor limit); past that all but the unzip folder
-// are let go. A run holds nothing once it ends.
+// nothing outside is changed. A few hundred folders are held at most
+// (fewer under a low descriptor limit), the one reached least lately let go
+// first. A run holds nothing once it ends.
 #ifndef PACKLY_PLATFORM_BASE_UNZIP_FOLDER_H
 #define PACKLY_PLATFORM_BASE_UNZIP_FOLDER_H
 

@@ -62,6 +62,7 @@ struct UnzipState {
   Member member;
   Target target;
   bool runActive = false;
+  uint64_t runNumber = 0;
   // The names known, by page: the member's and its target's, made for each
   // member; the unzip folder's and the program's own, made again only when
   // they change.
@@ -162,6 +163,26 @@ std::string InPage(const std::string& oem, CodePage page) {
   return bytes;
 }
 
+bool PrintableAscii(const std::string& bytes) {
+  for (char c : bytes) {
+    if (static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) >= 0x7F) return false;
+  }
+  return true;
+}
+
+// A text of printable ASCII whose components the host spells as they stand;
+// `host(i)` is the host's spelling of component i, or null past the last.
+template <typename HostOf>
+bool PlainText(const std::string& bytes, const PathText& parsed, HostOf host) {
+  if (!PrintableAscii(bytes)) return false;
+  for (size_t i = 0; i < parsed.size(); ++i) {
+    const std::string* spelled = host(i);
+    if (spelled == nullptr) break;
+    if (bytes.compare(parsed.spans[i].first, parsed.spans[i].second, *spelled) != 0) return false;
+  }
+  return true;
+}
+
 // The host's characters for the bytes of a component: one a byte, or the
 // name told apart from a look-alike, whose "~n" has none. Empty when they do
 // not go so.
@@ -178,17 +199,19 @@ std::vector<std::string> ComponentCharacters(const std::string& text, const std:
 // spells as `hosts`.
 KnownName Known(const std::string& bytes, CodePage page, const PathText& parsed, const std::vector<std::string>& hosts,
                 size_t shortest) {
-  KnownName known{bytes, {}, shortest, true};
+  auto host = [&](size_t i) { return i < hosts.size() ? &hosts[i] : nullptr; };
+  KnownName known{bytes, {}, shortest, PlainText(bytes, parsed, host)};
   known.characters.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);
-    known.plain = known.plain && b >= 0x20 && b < 0x7F;
-    known.characters.push_back(IsSeparator(bytes[i]) ? std::string("/") : CodePageToUtf8(bytes.substr(i, 1), page));
+    bool ascii = b >= 0x20 && b < 0x7F;  // printable ASCII is itself in both pages
+    known.characters.push_back(IsSeparator(bytes[i]) ? std::string("/")
+                               : ascii             ? std::string(1, bytes[i])
+                                                   : CodePageToUtf8(bytes.substr(i, 1), page));
   }
   for (size_t i = 0; i < parsed.size() && i < hosts.size(); ++i) {
     const auto& span = parsed.spans[i];
     if (bytes.compare(span.first, span.second, hosts[i]) == 0) continue;
-    known.plain = false;
     std::vector<std::string> characters = ComponentCharacters(bytes.substr(span.first, span.second), hosts[i]);
     if (characters.size() != span.second) continue;
     std::copy(characters.begin(), characters.end(), known.characters.begin() + static_cast<long>(span.first));
@@ -355,6 +378,8 @@ const std::string& UnzipFolderPath() {
 
 bool UnzipRunActive() { return State().runActive; }
 
+uint64_t UnzipRunNumber() { return State().runNumber; }
+
 const std::vector<KnownName>& KnownNames(CodePage page) {
   UnzipState& state = State();
   int index = page == CodePage::Oem437 ? 0 : 1;
@@ -365,6 +390,41 @@ const std::vector<KnownName>& KnownNames(CodePage page) {
     if (state.member.known) AddKnownMember(page, &known);
   }
   return known;
+}
+
+// What KnownNames would say of every name being plain, without making them:
+// the target's text against the folder's and the target's host names, and
+// the member's name against the name stored.
+bool KnownNamesPlain(CodePage page) {
+  UnzipState& state = State();
+  int index = page == CodePage::Oem437 ? 0 : 1;
+  if (state.knownMade[index]) {
+    for (const KnownName& known : state.known[index]) {
+      if (!known.plain) return false;
+    }
+    return true;
+  }
+  if (state.target.set) {
+    const Target& target = state.target;
+    const std::vector<std::string>& folder = state.folder.hosts;
+    auto host = [&](size_t i) -> const std::string* {
+      if (i < folder.size()) return &folder[i];
+      return i - folder.size() < target.hosts.size() ? &target.hosts[i - folder.size()] : nullptr;
+    };
+    if (!PlainText(page == CodePage::Oem437 ? target.oem : target.ansi, target.parsed, host)) return false;
+  }
+  const Member& member = state.member;
+  if (!member.known || member.oem.empty()) return true;
+  PathText parsed = ParsePathText(member.oem, false);
+  PathText stored = ParsePathText(member.host, false);
+  if (parsed.size() != stored.size()) return true;
+  if (!PrintableAscii(member.oem)) return false;  // so that it is the same in either page
+  std::string component;
+  auto host = [&](size_t i) -> const std::string* {
+    component = stored.Component(member.host, i);
+    return &component;
+  };
+  return PlainText(member.oem, parsed, host);
 }
 
 const std::vector<KnownName>& LastingKnownNames(CodePage page) {
@@ -389,6 +449,7 @@ void ForgetUnzipTarget() {
 void HostUnzipRunStarts(void) {
   UnzipState& state = State();
   state.runActive = true;
+  state.runNumber++;
   state.member = Member();
   state.target = Target();
   HostForgetFolders();

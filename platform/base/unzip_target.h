@@ -16,6 +16,7 @@
 #ifndef PACKLY_PLATFORM_BASE_UNZIP_TARGET_H
 #define PACKLY_PLATFORM_BASE_UNZIP_TARGET_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ bool MatchUnzipPath(const std::string& text, CodePage page, HostName* name);
 const std::string& UnzipFolderPath();
 // Between HostUnzipRunStarts and HostUnzipRunEnds.
 bool UnzipRunActive();
+// A new number at each HostUnzipRunStarts, for what is learnt once a run.
+uint64_t UnzipRunNumber();
 
 // A name the run knows, as text of one page and the host's character for
 // each of its bytes ('/' for a separator, none for the "~n" of a component
@@ -49,6 +52,8 @@ struct KnownName {
 // The target path and its folders down to the unzip folder, and the
 // member's own name, as texts of `page`; made once for each member.
 const std::vector<KnownName>& KnownNames(CodePage page);
+// Whether every one of them is plain, answered without making them.
+bool KnownNamesPlain(CodePage page);
 // The unzip folder and the program's own path, made again when they change.
 const std::vector<KnownName>& LastingKnownNames(CodePage page);
 

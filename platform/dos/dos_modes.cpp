@@ -6,6 +6,7 @@
 #include "platform/base/host_files.h"
 #include "platform/base/program_paths.h"
 #include "platform/base/unzip_folder.h"
+#include "platform/base/unzip_target.h"
 #include "platform/dos.h"
 
 namespace {
@@ -13,9 +14,22 @@ namespace {
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kNewFileBits = 0666;
 
-mode_t CurrentUmask() {
+mode_t ReadUmask() {
   mode_t mask = umask(0);
   umask(mask);
+  return mask;
+}
+
+// Read once a run: nothing in a run changes it, and reading it takes two
+// calls to the host, which would be a fifth of those a small file needs.
+mode_t CurrentUmask() {
+  static uint64_t run = 0;
+  static mode_t mask = 0;
+  if (!UnzipRunActive()) return ReadUmask();
+  if (run != UnzipRunNumber()) {
+    run = UnzipRunNumber();
+    mask = ReadUmask();
+  }
   return mask;
 }
 

@@ -1,9 +1,14 @@
 // Target paths under the unzip-to folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "engine/engine.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -47,6 +52,32 @@ TEST(PrefixTargetFolder, TargetPathTable) {
       EXPECT_EQ(std::string(engine.memberName), c.target);
     }
   }
+}
+
+// Each member's folders are made whatever the member before it had: ones
+// whose names begin alike but are other folders, deeper and shallower ones,
+// a file in the unzip folder between, and a folder there before the run.
+TEST(CreateFolders, EachMembersFoldersWhateverTheMemberBeforeHad) {
+  const char* const kMembers[] = {
+      "ab/1.txt", "a/2.txt", "a/b/3.txt", "a/bc/4.txt", "a/b/5.txt", "a/6.txt",
+      "7.txt",    "a/b/c/8.txt", "ab/9.txt", "abc/d/10.txt", "ab/c/11.txt", "there/12.txt",
+  };
+  ScratchDir dir;
+  ASSERT_EQ(mkdir(dir.Join("out").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.Join("out/there").c_str(), 0755), 0);
+  ZipWriter zip;
+  for (const char* name : kMembers) zip.Add(StoredMember(name, name));
+  WriteFile(dir.Join("archive.zip"), zip.Finish());
+  StartEngine(dir.Join("archive.zip"));
+  strcpy(engine.targetFolder, dir.Join("out").c_str());
+  int code = RunExtractionRecorded();
+  std::string error = engineRecord.error;
+  StopEngine();
+  ASSERT_EQ(code, 0) << error;
+  for (const char* name : kMembers) EXPECT_EQ(ReadFile(dir.Join("out/") + name), name);
+  EXPECT_EQ(ListTree(dir.Join("out")),
+            "7.txt\na/\na/2.txt\na/6.txt\na/b/\na/b/3.txt\na/b/5.txt\na/b/c/\na/b/c/8.txt\na/bc/\na/bc/4.txt\n"
+            "ab/\nab/1.txt\nab/9.txt\nab/c/\nab/c/11.txt\nabc/\nabc/d/\nabc/d/10.txt\nthere/\nthere/12.txt\n");
 }
 
 // Columns: path, base name.

@@ -14,6 +14,7 @@
 #include "platform/base/program_paths.h"
 #include "platform/base/terminal_text.h"
 #include "platform/base/unzip_folder.h"
+#include "platform/base/unzip_target.h"
 #include "platform/dos.h"
 #include "platform/exact_names.h"
 #include "platform/host_path.h"
@@ -332,6 +333,49 @@ TEST_F(ExactNames, ShownNamesAreTheKnownPartsOfAText) {
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0].start, 8u);
   EXPECT_EQ(Joined(names[0]), "../\u20AC.txt");
+}
+
+// Columns: the unzip folder (OEM, with its separator), the member as stored,
+// whether it is flagged UTF-8, and whether the target and the member are
+// plain: printable ASCII that the host spells as it stands.
+struct PlainCase {
+  const char* folder;
+  const char* stored;
+  bool utf8;
+  bool plain;
+};
+
+const PlainCase kPlainNames[] = {
+    // folder        stored                 utf8   plain
+    {"out\\", "d/file.txt", false, true},
+    {"out\\", "file.txt", true, true},
+    {"out\\", "caf\x82.txt", false, false},      // e acute in code page 437
+    {"out\\", "caf\u00E9.txt", true, false},
+    {"out\\", "\u65E5.txt", true, false},        // stands in as "_"
+    {"out\\", "bad\xC3(.txt", true, false},      // ASCII for the program, not the host's bytes
+    {"out\\", "a\x7F.txt", false, false},        // the house, not ASCII to show
+    {"L\xA2" "dz\\", "file.txt", false, false},  // the folder handed out stands for a Polish name
+};
+
+// The answer given without making the names is the one the names made give.
+TEST_F(ExactNames, KnownNamesArePlainExactlyWhenTheNamesMadeAre) {
+  ScratchDir dir;
+  ScopedCwd cwd(dir.path());
+  OemTextFromHost("\u0141\u00F3d\u017A");
+  HostUnzipRunStarts();
+  for (const PlainCase& c : kPlainNames) {
+    for (CodePage page : {CodePage::Oem437, CodePage::Ansi1252}) {
+      SCOPED_TRACE(std::string(c.stored) + (page == CodePage::Oem437 ? " OEM" : " ANSI"));
+      std::string path;
+      NameTarget(c.folder, c.stored, c.utf8, &path);
+      bool quick = KnownNamesPlain(page);
+      bool made = true;
+      for (const KnownName& known : KnownNames(page)) made = made && known.plain;
+      EXPECT_EQ(quick, made);
+      EXPECT_EQ(quick, c.plain);
+      EXPECT_EQ(KnownNamesPlain(page), made);  // and once they are made
+    }
+  }
 }
 
 // A folder told apart from a look-alike sibling by "~n" is shown by its own

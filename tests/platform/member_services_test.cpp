@@ -117,7 +117,10 @@ TEST_F(MemberServices, AFileGetsTheMembersBitsWhateverItHad) {
     ASSERT_EQ(chmod(Host("f").c_str(), c.before), 0);
     HFILE file = 0;
     ASSERT_EQ(DosOpen(Host("f").c_str(), DOS_OPEN_READWRITE, &file), 0);
+    // A run takes the umask it starts with.
+    HostUnzipRunEnds();
     umask(c.mask);
+    HostUnzipRunStarts();
     EXPECT_EQ(DosSetFileMode(file, c.hasUnixMode, c.unixMode), 0);
     umask(022);
     ASSERT_EQ(DosClose(file), 0);
