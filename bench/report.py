@@ -25,7 +25,13 @@ class ShapeResult:
         self.label, self.records, self.runs = label, records, runs
 
     def fastest_peer(self, phase):
-        timed = [(r.median(phase), r) for r in self.records.values() if r.tool.peer and r.median(phase) is not None]
+        return self.fastest(phase, lambda tool: tool.peer)
+
+    def floor(self, phase):
+        return self.fastest(phase, lambda tool: tool.floor)
+
+    def fastest(self, phase, which):
+        timed = [(r.median(phase), r) for r in self.records.values() if which(r.tool) and r.median(phase) is not None]
         return min(timed, key=lambda pair: pair[0])[1] if timed else None
 
 
@@ -59,29 +65,34 @@ def failed_text(record):
 
 def ratio_cells(record, result, phase):
     """Our time, the fastest peer's name and time, and the ratio."""
-    fastest = result.fastest_peer(phase)
-    mine = record.median(phase)
-    if fastest is None:
-        return [failed_text(record) or seconds_text(mine), "–", "–"]
-    peer = "%s %s" % (fastest.tool.key, seconds_text(fastest.median(phase)))
-    return [failed_text(record) or seconds_text(mine), peer, ratio_text(mine, fastest.median(phase))]
+    return [failed_text(record) or seconds_text(record.median(phase))] + against(record, result.fastest_peer(phase), phase)
+
+
+def against(record, other, phase):
+    """The other tool's name and time, and our time divided by its."""
+    if other is None:
+        return ["–", "–"]
+    name = other.tool.key if other.tool.peer else other.tool.label.split(": ", 1)[-1]
+    return ["%s %s" % (name, seconds_text(other.median(phase))), ratio_text(record.median(phase), other.median(phase))]
 
 
 def speed_table(results, cold):
     """One row per shape for the console, one per further front end timed
-    on a shape (the dialog rows), each against that shape's fastest peer."""
-    header = ["shape", "ours warm", "fastest peer warm", "ratio warm"]
-    if cold:
-        header += ["ours cold", "fastest peer cold", "ratio cold"]
+    on a shape (the dialog rows), each against that shape's fastest peer
+    and its floor (the fastest of the floor programs that ran on it)."""
+    phases = ["warm"] + (["cold"] if cold else [])
+    header = ["shape"]
+    for phase in phases:
+        header += ["ours " + phase, "fastest peer " + phase, "ratio " + phase, "floor " + phase, "÷ floor " + phase]
     rows = []
     for result in results:
         for record in result.records.values():
-            if record.tool.peer:
+            if record.tool.peer or record.tool.floor:
                 continue
             label = result.label if record.tool.key == "ours" else "%s: %s" % (result.label, record.tool.label)
-            row = [label] + ratio_cells(record, result, "warm")
-            if cold:
-                row += ratio_cells(record, result, "cold")
+            row = [label]
+            for phase in phases:
+                row += ratio_cells(record, result, phase) + against(record, result.floor(phase), phase)
             rows.append(row)
     return table(header, rows)
 
@@ -149,7 +160,8 @@ def problems(results):
 
 
 def meter_table(result, cold):
-    """The dialog on an X server, meter shown against meter hidden."""
+    """The dialog on an X server, meter shown, as it comes and hidden, each
+    against the console run."""
     header = ["run", "warm"] + (["cold"] if cold else []) + ["peak memory"]
     rows = []
     for record in result.records.values():
@@ -157,10 +169,13 @@ def meter_table(result, cold):
         if cold:
             row.append(failed_text(record) or seconds_text(record.median("cold")))
         rows.append(row + [memory_text(record.peak_kib)])
-    shown, hidden = result.records.get("xvfb-show"), result.records.get("xvfb-hide")
-    if shown and hidden:
-        row = ["shown ÷ hidden", ratio_text(shown.median("warm"), hidden.median("warm"))]
+    console = result.records.get("ours")
+    for key, label in (("xvfb-show", "shown"), ("xvfb-auto", "as it comes"), ("xvfb-hide", "hidden")):
+        record = result.records.get(key)
+        if not (record and console):
+            continue
+        row = [label + " ÷ console", ratio_text(record.median("warm"), console.median("warm"))]
         if cold:
-            row.append(ratio_text(shown.median("cold"), hidden.median("cold")))
+            row.append(ratio_text(record.median("cold"), console.median("cold")))
         rows.append(row + ["–"])
     return table(header, rows)

@@ -4,7 +4,7 @@ shapes and prints the tables for the README's Speed section as Markdown on
 standard output (progress goes to standard error).
 
     python3 bench/run.py [--quick] [--shapes text,stored,small,random,tiny]
-        [--runs N] [--skip cold,dialog,builder,PEER...] [--meter] [--where]
+        [--runs N] [--skip cold,dialog,builder,floor,PEER...] [--meter] [--where]
         [--work DIR] [--bin DIR] [--output terminal|null]
 
 The shapes are made in a scratch folder: 200 MB of text deflated, the same
@@ -15,7 +15,11 @@ folder as argument, Y on standard input) and unzip, bsdtar, 7zz, 7z and
 python's zipfile each extract the same archive into a fresh folder on the
 same disk, with standard output on a terminal. The dialog in its headless
 process mode (-auto FOLDER) is timed on the text shape, and the builder on
-the largest archive against cp of the same bytes.
+the largest archive against cp of the same bytes. Two floors, compiled here
+from bench/floor/ and linked statically, show the least such a run can cost:
+a bare decoder of the same members (zlib's raw inflate, 64 KB reads, one
+write per MB, no CRC, no checks) on every shape, and a program that only
+says hello on the one-file archive.
 
 A first round runs every tool once under GNU time for its peak memory (max
 RSS) and warms the cache; then rounds of timed runs, each round every tool
@@ -25,8 +29,9 @@ dropped before each run, where this process may (root, writable
 and SHA-1 of every file): a tool that fails or extracts anything else shows
 "failed" and its reason, never a time. Tables give medians.
 
---meter also runs the dialog on an Xvfb of its own with the meter shown and
-hidden; --where counts system calls (strace -c) and loaded shared objects.
+--meter also runs the dialog on an Xvfb of its own (under openbox or xfwm4
+when one is installed) with the meter shown, as it comes and hidden, against
+the console run in the same rounds; --where counts system calls (strace -c) and loaded shared objects.
 --work keeps the shapes in DIR and reuses them on the next run.
 """
 import argparse
@@ -48,7 +53,7 @@ import where
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 START = time.monotonic()
-SKIPPABLE = ["cold", "dialog", "builder"] + [peer.key for peer in tools.PEERS]
+SKIPPABLE = ["cold", "dialog", "builder", "floor"] + [peer.key for peer in tools.PEERS]
 
 
 def log(text):
@@ -64,7 +69,8 @@ def parse_arguments():
     parser.add_argument("--runs", type=int, help="timed runs per tool, warm and cold each (default 3, --quick 1); "
                         "five times as many on shapes whose runs take under 0.1 s")
     parser.add_argument("--skip", default="", help="rows and peers to leave out, of " + ",".join(SKIPPABLE))
-    parser.add_argument("--meter", action="store_true", help="the dialog on Xvfb with the meter shown and hidden")
+    parser.add_argument("--meter", action="store_true",
+                        help="the dialog on Xvfb with the meter shown, as it comes and hidden, against the console")
     parser.add_argument("--where", action="store_true", help="system calls and shared objects of each tool (slow: strace)")
     parser.add_argument("--work", help="keep the shapes in this folder and reuse them")
     parser.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"), help="where packly-sfx-build is")
@@ -100,6 +106,7 @@ class Bench:
         self.peak = measure.gnu_time_available()
         self.cold = "cold" not in args.skip and measure.cold_cache_available()
         self.meter_note = None
+        self.floors, self.floor_note = ({}, "left out") if "floor" in args.skip else tools.build_floors(scratch)
 
     def run(self, tool, cold, check, under_time=False):
         """One run into a fresh output; returns the outcome and the problem
@@ -125,13 +132,13 @@ class Bench:
         if outcome.status != 0:
             problem = "exit status %d%s" % (outcome.status, last_line_of(errors))
         else:
-            problem = check(tool, out) if check else None
+            problem = check(tool, out) if check and tool.extracts else None
         measure.remove(out)
         return outcome, problem
 
     def contest(self, label, tool_list, check):
         """Every tool of the list, alternating, warm and then cold. Our own
-        runs are checked every time, a peer's on its first run."""
+        runs are checked every time, a peer's or a floor's on its first run."""
         records = {tool.key: report.Record(tool) for tool in tool_list}
         slowest = 0.0
         for tool in tool_list:
@@ -150,7 +157,8 @@ class Bench:
                     record = records[tool.key]
                     if record.problem:
                         continue
-                    outcome, record.problem = self.run(tool, phase == "cold", None if tool.peer else check)
+                    mine = not (tool.peer or tool.floor)
+                    outcome, record.problem = self.run(tool, phase == "cold", check if mine else None)
                     if not record.problem:
                         getattr(record, phase).append(outcome.seconds)
                         if phase == "warm":
@@ -235,7 +243,13 @@ def notes(bench, peers, missing, results, floor_kib):
                      "1 MB = 1,048,576 bytes." % report.memory_text(floor_kib))
     else:
         lines.append("Peak memory: not available (install GNU time, Debian package time).")
-    lines.append("Every run of ours and the first of each peer was compared with unzip's tree (size and SHA-1 of every file).")
+    lines.append("Floors, linked statically: bare (bench/floor/bare_unzip.c: zlib's raw inflate with 64 KB reads and "
+                 "one write per MB, no CRC, no checks) on every shape; hello (bench/floor/hello.c) on the one-file "
+                 "archive. The floor column is the faster of those that ran.")
+    if bench.floor_note:
+        lines.append("Floors not built: %s." % bench.floor_note)
+    lines.append("Every run of ours and the first of each peer and floor was compared with unzip's tree "
+                 "(size and SHA-1 of every file; hello extracts nothing and is not compared).")
     lines += report.problems(results)
     return lines
 
@@ -279,6 +293,7 @@ def run_all(bench, keep):
         if shape.key == "text" and "dialog" not in args.skip:
             tool_list.append(tools.headless_tool(sfx, bench.scratch))
         tool_list += [tools.peer_tool(peer, path, version, zip_path) for peer, path, version in peers]
+        tool_list += tools.floor_tools(bench.floors, zip_path, shape.key)
         results.append(bench.contest(shape.label, tool_list, tree_check(reference)))
         if args.meter and shape.key == "text":
             meter_result = measure_meter(bench, shape, sfx, reference)
@@ -309,10 +324,15 @@ def measure_builder(bench, shape, zip_path):
 
 
 def measure_meter(bench, shape, sfx, reference):
+    """The dialog on an X server (under a window manager when one is
+    installed), the meter shown, as it comes and hidden, against the console
+    run of the same archive in the same rounds."""
     try:
         with tools.Xvfb(os.path.join(bench.scratch, "xvfb.log")) as server:
-            tool_list = [tools.xvfb_tool(sfx, bench.scratch, server.display, meter) for meter in ("show", "hide")]
-            return bench.contest(shape.label + " on Xvfb", tool_list, tree_check(reference))
+            tool_list = [tools.console_tool(sfx, bench.answer)]
+            tool_list += [tools.xvfb_tool(sfx, bench.scratch, server.display, meter) for meter in ("show", None, "hide")]
+            label = shape.label + " on Xvfb" + (" under " + server.manager if server.manager else "")
+            return bench.contest(label, tool_list, tree_check(reference))
     except OSError as error:
         bench.meter_note = "The Xvfb rows could not run: %s." % error
         return None
@@ -329,7 +349,7 @@ def print_report(bench, peers, missing, results, builder_result, meter_result, f
     if builder_result:
         parts.append("Builder:\n\n" + report.builder_table(builder_result, bench.cold))
     if meter_result or bench.meter_note:
-        text = "Dialog on Xvfb:"
+        text = "Dialog, %s:" % (meter_result.label if meter_result else "on Xvfb")
         if bench.meter_note:
             text += " " + bench.meter_note
         if meter_result:

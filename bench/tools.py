@@ -7,6 +7,7 @@ import select
 import shutil
 import subprocess
 import sys
+import time
 
 # The environment setting the dialog front end reads to show its meter from
 # the start of a run ("show") or never ("hide"), so that the meter's cost can
@@ -17,11 +18,15 @@ METER_SETTING = "PACKLY_SFX_METER"
 class Tool:
     """One way of producing an output from a shape. `argv(out)` is the
     command; `fresh_folder` says whether the tool needs its output folder to
-    exist first; `peer` whether it competes for fastest peer."""
+    exist first; `peer` whether it competes for fastest peer, `floor`
+    whether it is one of the floors (the least such a run can cost);
+    `extracts` whether its tree is compared with unzip's."""
 
-    def __init__(self, key, label, argv, env, stdin=os.devnull, fresh_folder=False, peer=False):
+    def __init__(self, key, label, argv, env, stdin=os.devnull, fresh_folder=False, peer=False, floor=False,
+                 extracts=True):
         self.key, self.label, self.argv, self.env = key, label, argv, env
-        self.stdin, self.fresh_folder, self.peer = stdin, fresh_folder, peer
+        self.stdin, self.fresh_folder, self.peer, self.floor = stdin, fresh_folder, peer, floor
+        self.extracts = extracts
 
 
 def plain_environment():
@@ -89,6 +94,42 @@ def peer_tool(peer, path, version, zip_path):
                 fresh_folder=peer.fresh_folder, peer=True)
 
 
+FLOOR_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor")
+
+
+def build_floors(folder):
+    """Compiles the floor programs into folder, linked statically so that
+    no loader runs before them: returns name -> path of those that built,
+    and the reason for any that did not."""
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if not compiler:
+        return {}, "no C compiler (Debian package build-essential)"
+    built, problems = {}, []
+    for name, libraries in (("bare-unzip", ["-lz"]), ("hello", [])):
+        source = os.path.join(FLOOR_SOURCES, name.replace("-", "_") + ".c")
+        program = os.path.join(folder, name)
+        result = subprocess.run([compiler, "-O2", "-static", source, "-o", program, *libraries],
+                                capture_output=True, text=True)
+        if result.returncode == 0:
+            built[name] = program
+        else:
+            problems.append("%s: %s" % (name, (result.stderr.strip().splitlines() or ["?"])[-1]))
+    return built, "; ".join(problems) or None
+
+
+def floor_tools(programs, zip_path, shape_key):
+    """The bare decoder on every shape, the static hello on the one-file
+    archive, where start-up is all there is."""
+    found = []
+    if "bare-unzip" in programs:
+        found.append(Tool("bare", "floor: bare zlib loop", lambda out: [programs["bare-unzip"], zip_path, out],
+                          plain_environment(), floor=True))
+    if "hello" in programs and shape_key == "tiny":
+        found.append(Tool("hello", "floor: static hello", lambda out: [programs["hello"]], plain_environment(),
+                          floor=True, extracts=False))
+    return found
+
+
 def console_tool(sfx, answer_file):
     env = plain_environment()
     env["PACKLY_SFX_UI"] = "console"
@@ -129,11 +170,20 @@ def builder_tools(bin_dir, zip_path):
             Tool("cp", "cp (the same bytes)", lambda out: [copy, zip_path, out], plain_environment(), peer=True)]
 
 
+# Window managers the dialog rows run under when one is installed, as a
+# desktop user's dialog does: the first found is started on the bench's
+# X server.
+WINDOW_MANAGERS = ["openbox", "xfwm4"]
+
+
 class Xvfb:
-    """An X server of our own; it picks a free display number itself."""
+    """An X server of our own; it picks a free display number itself. With a
+    window manager installed (WINDOW_MANAGERS), it runs one; `manager` names
+    it, None without."""
 
     def __init__(self, log_path):
         self.log_path, self.process, self.display = log_path, None, None
+        self.manager, self.manager_process = None, None
 
     def __enter__(self):
         program = shutil.which("Xvfb")
@@ -156,9 +206,30 @@ class Xvfb:
             number += chunk
         os.close(reader)
         self.display = ":" + number.decode().strip()
+        self.start_window_manager()
         return self
 
+    def start_window_manager(self):
+        program = next((shutil.which(name) for name in WINDOW_MANAGERS if shutil.which(name)), None)
+        if not program:
+            return
+        with open(self.log_path, "ab") as log:
+            self.manager_process = subprocess.Popen([program], env=dict(os.environ, DISPLAY=self.display),
+                                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.manager = os.path.basename(program)
+        # It owns the screen once it has set its check window on the root.
+        deadline = time.monotonic() + 10
+        while shutil.which("xprop") and time.monotonic() < deadline and self.manager_process.poll() is None:
+            probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True,
+                                   env=dict(os.environ, DISPLAY=self.display))
+            if "window id" in probe.stdout:
+                return
+            time.sleep(0.1)
+
     def __exit__(self, *exc):
+        if self.manager_process and self.manager_process.poll() is None:
+            self.manager_process.terminate()
+            self.manager_process.wait()
         if self.process and self.process.poll() is None:
             self.process.terminate()
             try:

@@ -26,25 +26,50 @@ static bool FindMagic(const uint8_t* block, uint32_t size, const uint8_t* magic,
   return false;
 }
 
-static bool PrefixMatches(uint8_t* block, uint32_t zip_start, const SfxHeader& record,
-                          uint32_t prefix_crc) {
+// The prefix is read and folded into the CRC a piece at a time, through one
+// buffer, instead of into one block of zip_start bytes: the same bytes are
+// checked the same way, without a fresh block the size of the program to
+// fault in and give back at every start. In front of each piece the buffer
+// keeps the last 7 bytes of the one before, where a match of the magic may
+// begin that ends in this one.
+#define PREFIX_PIECE_SIZE 65536u
+#define PREFIX_CARRY 7u
+
+// The record's CRC field counts as zero: its bytes that lie in this piece.
+static void ClearCrcField(uint32_t record, uint8_t* piece, uint32_t count, uint32_t offset) {
+  for (uint32_t i = record + SFX_OFFSET_PREFIX_CRC; i < record + SFX_OFFSET_PREFIX_CRC + 4; i++) {
+    if (i >= offset && i - offset < count) piece[i - offset] = 0;
+  }
+}
+
+static bool PrefixMatches(uint8_t* buffer, uint32_t zip_start, const SfxHeader& record, uint32_t prefix_crc) {
   if (_llseek(engine.selfFile, 0, FILE_BEGIN) != 0 || zip_start == 0) return false;
-  if (_hread(engine.selfFile, block, zip_start) != zip_start) return false;
-  uint32_t position;
-  if (!FindMagic(block, zip_start, record.magic, &position)) return false;
-  if (zip_start - position < SFX_OFFSET_PREFIX_CRC + 4) return false;  // its CRC field cut off
-  memset(block + position + SFX_OFFSET_PREFIX_CRC, 0, 4);
+  uint8_t* piece = buffer + PREFIX_CARRY;
+  uint32_t carried = 0, position = 0;
+  bool found = false;
   crcRegister = 0xFFFFFFFFu;
-  UpdateCrc(block, zip_start);
+  for (uint32_t offset = 0, count = 0; offset < zip_start; offset += count) {
+    count = zip_start - offset < PREFIX_PIECE_SIZE ? zip_start - offset : PREFIX_PIECE_SIZE;
+    if (_hread(engine.selfFile, piece, count) != count) return false;
+    if (!found && FindMagic(piece - carried, carried + count, record.magic, &position)) {
+      found = true;
+      position += offset - carried;
+    }
+    if (found) ClearCrcField(position, piece, count, offset);
+    UpdateCrc(piece, count);
+    uint32_t kept = carried + count < PREFIX_CARRY ? carried + count : PREFIX_CARRY;
+    memmove(piece - kept, piece + count - kept, kept);
+    carried = kept;
+  }
+  if (!found || zip_start - position < SFX_OFFSET_PREFIX_CRC + 4) return false;  // its CRC field cut off
   return ~crcRegister == prefix_crc;
 }
 
 void VerifyPrefix(const SfxHeader& record, uint32_t prefix_crc, uint32_t zip_start) {
-  // A zip_start past the end of the file fails the read below.
-  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, zip_start ? zip_start : 1);
-  uint8_t* block = handle ? (uint8_t*)GlobalLock(handle) : nullptr;
-  if (!block) ReportHeaderCorrupt();
-  bool good = PrefixMatches(block, zip_start, record, prefix_crc);
+  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, PREFIX_CARRY + PREFIX_PIECE_SIZE);
+  uint8_t* buffer = handle ? (uint8_t*)GlobalLock(handle) : nullptr;
+  if (!buffer) ReportHeaderCorrupt();
+  bool good = PrefixMatches(buffer, zip_start, record, prefix_crc);
   GlobalUnlock(handle);
   GlobalFree(handle);
   if (!good) ReportHeaderCorrupt();

@@ -10,7 +10,9 @@
 //   member.cpp        ExtractMember, SetOutputFileTime, BaseName, CompareBytes
 //   extra_fields.cpp  ReadLocalExtraField, SetOutputFileMode: UTC time, Unix mode
 //   feed.cpp          input feed, staging buffer, window flush, checked writes
+//   deflate_input.cpp the Deflate path's input: large reads with the block feed's outcome
 //   inflate.cpp       Inflate: raw Deflate through zlib under the window contract
+//   inflate_verdict.h, .cpp  FailedStreamResult: why a stream failed, as a result code
 //   memory_sink.cpp   DecodeInMemory: a block from memory into memory
 //   report.cpp        EngineFail, the engine's error reports, SkipMember
 //   crc32.h, .cpp     BuildCrcTable, UpdateCrc, crcRegister
@@ -34,7 +36,12 @@
 #define STAGING_SIZE 2048
 #define WORK_BUFFER_ALLOCATION 2068
 #define WINDOW_SIZE 32768
-#define WINDOW_ALLOCATION 32776
+// zlib decodes into several windows at a time; each still leaves whole.
+#define DECODE_WINDOWS 8
+#define DECODE_AREA_SIZE ((uint32_t)WINDOW_SIZE * DECODE_WINDOWS)
+#define DECODE_AREA_ALLOCATION (DECODE_AREA_SIZE + 8)
+// The Deflate path reads the archive in pieces of this many input blocks.
+#define DEFLATE_INPUT_SIZE ((uint32_t)INPUT_BLOCK_SIZE * 32)
 
 // The fields of the local header being walked (zip_records.h has the layout).
 struct LocalHeader {
@@ -44,6 +51,7 @@ struct LocalHeader {
   uint16_t mod_date;
   uint32_t crc32;
   uint32_t compressed_size;  // counted down by the input feed
+  uint32_t uncompressed_size;  // counted down as the member's output is staged
   uint16_t name_length;
   uint16_t extra_length;
 };
@@ -86,10 +94,16 @@ struct EngineState {
   uint8_t* stagingBuffer;
   uint8_t* outputPtr;
   uint16_t stagingCount;
-  uint8_t* inflateWindow;
+  uint8_t* inflateWindow;  // DECODE_WINDOWS windows that zlib decodes into
   bool memoryMode;
   uint8_t* memoryEnd;      // memory mode stops writing here
   bool memoryOverflow;     // set when a memory decode produced more than fitted
+
+  // The Deflate path's input (deflate_input.cpp).
+  uint8_t* deflateInput;      // DEFLATE_INPUT_SIZE bytes
+  uint32_t deflateDataStart;  // where the member's data starts in selfFile
+  uint32_t deflateDataRead;   // bytes of it handed to the decoder
+  bool deflateInputCut;       // the archive ended inside the last piece read
 
   // The run.
   uint32_t filesExtracted;  // members written in full; the front end clears it
@@ -161,6 +175,8 @@ void ReadEntryName(uint16_t length, char* buffer);
 // Passes over `count` bytes of the archive; a count that would pass the end
 // of the file is reported as the read behind it would be (TEXT_READ_ERROR).
 void SkipForward(uint32_t count);
+// Where the next byte of the archive is read; a failure is a read error.
+DWORD ArchivePosition(void);
 
 bool PrepareTarget(void);
 // Counts and names a member that is not written; returns false, which is
@@ -186,10 +202,22 @@ bool PullByte(uint8_t* target);
 uint16_t RefillInput(void);
 void StageByte(uint8_t byte);
 void CopyStoredData(void);
-void FlushWindow(uint32_t count);
+// Counts `count` more bytes of the member's output against the size its
+// local header declares; output that would pass it is reported as damage.
+void TakeMemberOutput(uint32_t count);
+// Passes `count` bytes (0 to WINDOW_SIZE) of a window of the decode area on.
+void FlushWindow(const uint8_t* window, uint32_t count);
 void FlushStaging(void);
 void FlushRemainder(void);
-void CheckedWrite(UINT written);
+void CheckedWrite(UINT written, UINT expected);
+
+// The Deflate path's input: a fresh start for each stream; the next piece of
+// the member's data in deflateInput (0 at its end); once the stream is over,
+// with `unused` bytes of what was handed over left, the archive put where
+// the block feed would have stopped.
+void StartDeflateInput(void);
+uint32_t NextDeflateInput(void);
+void EndDeflateInput(uint32_t unused);
 [[noreturn]] void ReportReadError(void);
 [[noreturn]] void EngineFail(const char* text);
 [[noreturn]] void ReportEngineError(EngineText which);

@@ -26,8 +26,7 @@ static bool SeekArchive(DWORD position) {
   return position != (DWORD)HFILE_ERROR && _llseek(engine.selfFile, position, FILE_BEGIN) == position;
 }
 
-// Where the next byte of the archive is read.
-static DWORD ArchivePosition(void) {
+DWORD ArchivePosition(void) {
   DWORD here = _llseek(engine.selfFile, 0, FILE_CURRENT);
   if (here == (DWORD)HFILE_ERROR) ReportReadError();
   return here;
@@ -104,6 +103,7 @@ static void ParseLocalHeader(LocalHeader* header) {
   header->mod_date = ReadLe16(record + ZIP_LOCAL_DATE);
   header->crc32 = ReadLe32(record + ZIP_LOCAL_CRC);
   header->compressed_size = ReadLe32(record + ZIP_LOCAL_COMPRESSED);
+  header->uncompressed_size = ReadLe32(record + ZIP_LOCAL_UNCOMPRESSED);
   header->name_length = ReadLe16(record + ZIP_LOCAL_NAME_LENGTH);
   header->extra_length = ReadLe16(record + ZIP_LOCAL_EXTRA_LENGTH);
 }
@@ -119,15 +119,18 @@ void ReadLocalEntry(void) {
   // A directory entry creates nothing and is taken to carry neither data nor
   // a descriptor: the next record starts right after its extra field.
   if (header.name_length > 0 && IsSeparator(lastNameByte)) return;
+  bool extracted = false;
   if (engine.memberNameTooLong) {
     SkipMember(SKIP_NAME_TOO_LONG);
   } else if (PrepareTarget()) {
     ExtractMember();
     if (engineHooks.memberDone) engineHooks.memberDone();
+    extracted = true;
   }
-  // Whatever of the data was not read: all of it for a skipped member, the
-  // tail behind a Deflate stream that ended early.
-  SkipForward(header.compressed_size);
+  // A member not written is passed over whole. After one that was, the walk
+  // goes on from where its feed stopped: the end of its data, or for a
+  // Deflate stream that ended in an earlier block, the end of that block.
+  if (!extracted) SkipForward(header.compressed_size);
   header.compressed_size = 0;
   if (header.flags & ZIP_FLAG_DATA_DESCRIPTOR) SkipForward(ZIP_DESCRIPTOR_SIZE);
 }

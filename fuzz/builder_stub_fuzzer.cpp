@@ -4,20 +4,23 @@
 //
 // Input: the archive, mutated mostly as members (zip_mutator.h).
 //
-// Checked: a refusal has a reason; an accepted archive builds; --verify of
-// the result finds no problem at all (the builder reads each member whole,
-// so bad CRCs and damaged or oversized data are refused at build time, never
-// built); the run walks to the end record and ends with status 0, or 1 only
-// for members it names as left out; every file --list shows that was not
-// left out is unzipped with the size it shows, where its name (without
-// empty or "." components) says when the name is plain printable ASCII, and
-// nothing more.
-#include <map>
-#include <regex>
-#include <set>
-#include <sstream>
+// Checked: a refusal has a reason; --verify of what was built finds no
+// problem at all (the builder reads each member whole, so bad CRCs and
+// damaged or oversized data are refused at build time, never built); the run
+// walks to the end record and ends with status 0, or 1 only for members it
+// names as left out; every file --list shows that was not left out is
+// unzipped with the size it shows, where its name (without empty or "."
+// components) says when the name is plain printable ASCII; and no file is
+// unzipped that --list does not show: when every name is plain, each file
+// is one that --list shows, else there are no more files than it shows.
+// The builder refuses members that cannot all land, so no two listed files
+// share a place.
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "fuzz/console_run.h"
 #include "fuzz/fuzz_support.h"
@@ -26,40 +29,58 @@
 
 namespace {
 
-struct Listed {
-  std::map<std::string, uint64_t> files;  // shown name -> size; a later member of a name replaces it
-  size_t count = 0;                       // files listed (names that show alike are counted apart)
+// The stub holds the first 261 bytes of a longer name, and names it by them.
+const size_t kStubNameLimit = 261;
+
+struct ListedMember {
+  std::string name;  // as --list shows it, a link's " -> target" included
+  uint64_t size;
 };
+
+struct Listed {
+  std::vector<ListedMember> files;  // in the listing's order, folders left out
+  bool plain = true;                // every name is plain printable ASCII
+};
+
+bool PlainName(const std::string& name) {
+  for (unsigned char c : name) {
+    if (c < 0x20 || c > 0x7E || c == '\\') return false;
+  }
+  return true;
+}
+
+// A member line: "%9u  YYYY-MM-DD HH:MM   name", as unzip -l; the size may
+// have blanks in front, the name too.
+bool ReadMemberLine(const std::string& line, ListedMember* member) {
+  size_t at = line.find_first_not_of(' ');
+  size_t digits = line.find_first_not_of("0123456789", at);
+  const size_t kBetween = 2 + 10 + 1 + 5 + 3;  // the date and time with their blanks
+  if (at == std::string::npos || digits == at || digits == std::string::npos || line.size() < digits + kBetween ||
+      line.compare(digits, 2, "  ") != 0 || line.compare(digits + kBetween - 3, 3, "   ") != 0)
+    return false;
+  member->size = std::stoull(line.substr(at, digits - at));
+  member->name = line.substr(digits + kBetween);
+  return true;
+}
 
 Listed ReadListing(const std::string& listing) {
   Listed listed;
-  std::istringstream lines(listing);
-  std::string line;
   int rulers = 0;
-  // "%9u  YYYY-MM-DD HH:MM   name", as unzip -l: a name may start with blanks.
-  static const std::regex member(R"(^ *([0-9]+)  [0-9-]{10} [0-9:]{5}   (.*)$)");
-  while (std::getline(lines, line)) {
+  for (size_t start = 0, end; start < listing.size(); start = end + 1) {
+    end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(start, end - start);
     if (line.rfind("---------", 0) == 0) {
       rulers++;
       continue;
     }
-    std::smatch m;
-    if (rulers != 1 || !std::regex_match(line, m, member)) continue;
-    std::string name = m[2];
-    if (name.empty() || name.back() == '/') continue;
-    listed.files[name] = std::stoull(m[1]);
-    listed.count++;
+    ListedMember member;
+    if (rulers != 1 || !ReadMemberLine(line, &member)) continue;
+    if (member.name.empty() || member.name.back() == '/') continue;
+    listed.plain = listed.plain && PlainName(member.name);
+    listed.files.push_back(member);
   }
   return listed;
-}
-
-std::set<std::string> SkippedNames(const std::string& text) {
-  std::set<std::string> names;
-  for (size_t at = text.find("Skipped "); at != std::string::npos; at = text.find("Skipped ", at + 1)) {
-    size_t colon = text.find(": ", at);
-    if (colon != std::string::npos) names.insert(text.substr(at + 8, colon - at - 8));
-  }
-  return names;
 }
 
 // Where a name lands below the folder: empty and "." components are
@@ -80,38 +101,72 @@ std::string Landing(const std::string& name) {
   return landed;
 }
 
-std::map<std::string, uint64_t>::const_iterator Find(const std::map<std::string, uint64_t>& files,
-                                                     const std::string& name) {
-  auto found = files.find(Landing(name));
-  if (found == files.end() && name.size() >= 2 && name[1] == ':') found = files.find(Landing(name.substr(2)));
-  return found;
+// The stub names a member it leaves out on a line of its own (a name may
+// hold "Skipped "), by its name, by the name's first bytes when it is longer
+// than the stub holds, or by its target path when the host refused a part
+// of it.
+bool LeftOut(const std::string& text, const std::string& name) {
+  std::string target = RunFolder() + "/" + (name[0] == '/' ? name.substr(1) : name);
+  for (char& c : target) {
+    if (c == '/') c = '\\';
+  }
+  for (const std::string& shown : {name, name.substr(0, kStubNameLimit), target}) {
+    if (text.find("\nSkipped " + shown + ": ") != std::string::npos) return true;
+  }
+  return false;
 }
 
-bool PlainName(const std::string& name) {
-  for (unsigned char c : name) {
-    if (c < 0x20 || c > 0x7E || c == '\\') return false;
+// The places a listed member may have landed: its name, and for a link
+// (" -> target" after the name) the name before any " -> " in what is shown.
+std::vector<std::string> Places(const std::string& shown) {
+  std::vector<std::string> names{shown};
+  for (size_t at = shown.find(" -> "); at != std::string::npos; at = shown.find(" -> ", at + 1))
+    names.push_back(shown.substr(0, at));
+  std::vector<std::string> places;
+  for (const std::string& name : names) {
+    places.push_back(Landing(name));
+    if (name.size() >= 2 && name[1] == ':') places.push_back(Landing(name.substr(2)));
   }
-  return true;
+  return places;
+}
+
+// Today a link lands as a file holding its target's text, with the size
+// --list shows; a link made as a link is no regular file.
+bool LandedAsLink(const std::string& place) {
+  struct stat info;
+  return lstat((RunFolder() + "/" + place).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 void CheckRun(const Listed& listed, const ConsoleRun& run) {
-  std::set<std::string> skipped = SkippedNames(run.text);
+  bool skipped = run.text.find("\nSkipped ") != std::string::npos;
   if (!run.walkedToTheEnd) Finding("the stub did not unzip what the builder made: " + run.text);
-  if (run.status != 0 && (run.status != 1 || skipped.empty())) {
+  if (run.status != 0 && (run.status != 1 || !skipped)) {
     Finding("the stub ended with status " + std::to_string(run.status) + ": " + run.text);
   }
   std::map<std::string, uint64_t> files = RegularFiles(RunFolder());
-  if (files.size() > listed.count) {
-    Finding(std::to_string(files.size()) + " files unzipped where --list shows " + std::to_string(listed.count));
+  if (files.size() > listed.files.size()) {
+    Finding(std::to_string(files.size()) + " files unzipped where --list shows " +
+            std::to_string(listed.files.size()));
   }
-  for (const auto& [name, size] : listed.files) {
-    if (skipped.count(name) != 0 || !PlainName(name)) continue;
-    auto found = Find(files, name);
-    if (found == files.end()) Finding("--list shows " + name + ", which was not unzipped:\n" + run.text);
-    if (found->second != size) {
-      Finding(name + " was unzipped with " + std::to_string(found->second) + " bytes where --list shows " +
-              std::to_string(size));
+  std::map<std::string, uint64_t> unaccounted = files;
+  for (const ListedMember& member : listed.files) {
+    if (!PlainName(member.name) || LeftOut(run.text, member.name)) continue;
+    bool found = false;
+    for (const std::string& place : Places(member.name)) {
+      auto file = files.find(place);
+      if (file != files.end() && file->second == member.size) {
+        found = true;
+        unaccounted.erase(place);
+      }
+      found = found || LandedAsLink(place);
     }
+    if (!found) {
+      Finding("--list shows " + member.name + " (" + std::to_string(member.size) +
+              " bytes), which was not unzipped so:\n" + run.text);
+    }
+  }
+  if (listed.plain && !unaccounted.empty()) {
+    Finding(unaccounted.begin()->first + " was unzipped, which --list does not show:\n" + run.text);
   }
 }
 
@@ -133,15 +188,10 @@ size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsig
 int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 200000) return -1;
   InputFile zip = MemoryInput("in.zip", data, size);
-  ZipArchive archive;
-  std::string error;
-  if (!ReadZipArchive(zip, &archive, &error)) {
-    if (error.empty()) Finding("a refusal without a reason");
-    return 0;
-  }
   size_t recordOffset;
   Bytes sfx;
   BuildOptions options;
+  std::string error;
   if (!BuildInMemory(StubStart(&recordOffset), Bytes(), zip, options, &sfx, &error)) {
     if (error.empty()) Finding("a build refused without a reason");
     return 0;

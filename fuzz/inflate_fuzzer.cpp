@@ -9,7 +9,9 @@
 // Checked: a stream that zlib decodes to its end gives result 0 and the same
 // bytes; one that fails gives a nonzero result and zlib's bytes up to the last
 // full 32768-byte window; memory mode stops at the capacity and says so; file
-// mode never reads past the member's data and its CRC is that of the output.
+// mode never reads past the member's data, leaves the file at the end of the
+// 2048-byte block of the member's data where zlib stopped (the end of the
+// data when the data ran out first), and its CRC is that of the output.
 #include <sanitizer/asan_interface.h>
 #include <zlib.h>
 
@@ -28,6 +30,8 @@ namespace {
 // a large allocation per input would cost more than the decoding.
 struct Reference {
   bool ended;           // the stream reached its final block's end
+  bool invalid;         // zlib found invalid data (rather than running out)
+  uint64_t consumed;    // input bytes zlib took
   uint64_t total;       // bytes decoded before the end or the failure
   const uint8_t* kept;  // the first of them, up to the limit
   size_t keptSize;
@@ -38,7 +42,7 @@ uint8_t referenceBytes[kMostKept + 1];
 
 Reference ZlibInflate(const uint8_t* data, size_t size, size_t limit) {
   static uint8_t discarded[65536];
-  Reference r{false, 0, referenceBytes, 0};
+  Reference r{false, false, 0, 0, referenceBytes, 0};
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) Finding("zlib would not start");
   z.next_in = (Bytef*)data;
@@ -56,8 +60,10 @@ Reference ZlibInflate(const uint8_t* data, size_t size, size_t limit) {
       r.ended = true;
       break;
     }
+    r.invalid = status == Z_DATA_ERROR;
     if (status != Z_OK || made == 0) break;
   }
+  r.consumed = z.total_in;
   inflateEnd(&z);
   return r;
 }
@@ -111,6 +117,7 @@ void CheckFileMode(const Reference& r, const uint8_t* stream, size_t length) {
   WriteBytes(in, stream, length);
   StartEngine(in);
   engine.localHeader.compressed_size = (uint32_t)length;
+  engine.localHeader.uncompressed_size = 0xFFFFFFFF;
   engine.outputFile = _lcreat(out.c_str(), 0);
   if (engine.outputFile == HFILE_ERROR) Finding("cannot create " + out);
   engine.inputLeft = 0;
@@ -129,9 +136,10 @@ void CheckFileMode(const Reference& r, const uint8_t* stream, size_t length) {
   engine.outputFile = 0;
   StopEngine();
   if (!error.empty()) Finding("file mode reported: " + error);
-  if (position < 0 || (size_t)position > length || (size_t)position + unread != length) {
-    Finding("file mode read " + std::to_string(position) + " bytes of a " + std::to_string(length) +
-            "-byte member, " + std::to_string(unread) + " left");
+  size_t stop = r.ended || r.invalid ? std::min<size_t>(length, (r.consumed + 2047) / 2048 * 2048) : length;
+  if (position < 0 || (size_t)position != stop || (size_t)position + unread != length) {
+    Finding("file mode stopped at " + std::to_string(position) + " of a " + std::to_string(length) +
+            "-byte member, " + std::to_string(unread) + " left, where " + std::to_string(stop) + " was due");
   }
   if ((result == INFLATE_OK) != r.ended) Finding("file mode: result " + std::to_string(result));
   static uint8_t written[kFileModeLimit + 1];

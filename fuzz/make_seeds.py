@@ -74,6 +74,35 @@ def crafted_size_zips():
         yield bytes(crafted)
 
 
+def builder_zips():
+    """What the builder rewrites for the stub: links, Unix modes, UTF-8 names
+    without the flag, folder entries, and members that cannot all land."""
+    def unix(name, mode, data=b""):
+        info = zipfile.ZipInfo(name, (2020, 2, 29, 23, 59, 58))
+        info.create_system = 3
+        info.external_attr = mode << 16
+        return info, data
+    shapes = [
+        [unix("dir/", 0o40755), unix("dir/file.txt", 0o100600, b"private"), unix("link", 0o120777, b"dir/file.txt"),
+         unix("up", 0o120777, b"../outside"), unix("caf\u00e9.txt", 0o100644, b"utf-8 name")],
+        [unix("a", 0o100644, b"a file"), unix("a/b", 0o100644, b"below it")],
+    ]
+    for members in shapes:
+        buffer = io.BytesIO()
+        with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+            for info, data in members:
+                z.writestr(info, data)
+        archive = bytearray(buffer.getvalue())
+        # As Info-ZIP on Unix writes non-ASCII names: UTF-8 without flag bit 11.
+        for signature, flags_at in ((b"PK\x03\x04", 6), (b"PK\x01\x02", 8)):
+            at = archive.find(signature)
+            while at >= 0:
+                struct.pack_into("<H", archive, at + flags_at,
+                                 struct.unpack_from("<H", archive, at + flags_at)[0] & ~0x0800)
+                at = archive.find(signature, at + 4)
+        yield bytes(archive)
+
+
 def info_zips(work):
     if not shutil.which("zip"):
         return
@@ -170,6 +199,8 @@ def main():
     for i, archive in enumerate(archives):
         write(out, "zip_layout_fuzzer", i, archive)
         write(out, "builder_stub_fuzzer", i, archive)
+    for i, archive in enumerate(builder_zips()):
+        write(out, "builder_stub_fuzzer", len(archives) + i, archive)
     for i, t in enumerate(templates):
         write(out, "dialog_template_fuzzer", i, t)
     # The dialog: the choice (target, Windows version, the overwrite box,

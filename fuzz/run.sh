@@ -1,11 +1,11 @@
 #!/bin/bash
 # Builds the fuzz targets with clang into build-fuzz/ (or $FUZZ_BUILD_DIR),
 # makes their seed corpora from real archives, and runs each target for the
-# given number of seconds (default 60), as many at once as there are cores
-# but one (at most eight), each on one core. Prints each target's executions,
-# rate and peak memory, writes them to build-fuzz/results.txt ("target
-# ok|finding executions exec/s peak-MB"), and ends with status 1 when a
-# target found something; what it found is kept in build-fuzz/findings/<target>/.
+# given number of seconds (default 60), several at a time when there are the
+# cores for it, each on one core. Prints each target's executions, rate and
+# peak memory, writes them to build-fuzz/results.txt ("target ok|finding
+# executions exec/s peak-MB"), and ends with status 1 when a target found
+# something; what it found is kept in build-fuzz/findings/<target>/.
 #
 # PACKLY_FUZZ_SKIP names targets (blank-separated) that are built but not run.
 # A long run to leave going: fuzz/run.sh 3600. The corpora grow in
@@ -39,7 +39,8 @@ trap 'rm -rf "$PACKLY_FUZZ_TMP"' EXIT
 # The console run keeps what a real run leaves to the end of the process
 # (the decoded message table), so leak checking is off for the targets that
 # run the console program or the dialog: in ASan, and in libFuzzer, which
-# would otherwise run every input that keeps memory a second time.
+# would otherwise run every input again that leaves more blocks than it
+# frees, to look for a leak it cannot report.
 leaks_for() {
   case "$1" in
     console_run_fuzzer | builder_stub_fuzzer | dialog_unzip_fuzzer | unzip_names_fuzzer) echo 0 ;;
@@ -83,10 +84,12 @@ run_one() {
     && echo 0 >"$build/$target.status" || echo 1 >"$build/$target.status"
 }
 
-# One core each, at most eight at once, one core left to the rest.
+# One core each, all at once when there are the cores for it, one core left
+# to the rest; PACKLY_FUZZ_JOBS runs fewer at once (a long run beside other
+# work).
 cores="$(nproc)"
-parallel=$(( cores > 1 ? cores - 1 : 1 ))
-parallel=$(( parallel > 8 ? 8 : parallel ))
+parallel=$(( cores > ${#targets[@]} ? ${#targets[@]} : (cores > 1 ? cores - 1 : 1) ))
+parallel="${PACKLY_FUZZ_JOBS:-$parallel}"
 running=0
 for target in "${targets[@]}"; do
   skipped "$target" && continue

@@ -8,9 +8,10 @@
 // Nothing above the display names a backend: what differs between them is a
 // method here.
 //
-// No library of the window system is linked: SDL2 is loaded when the window
-// backend opens, libpng when a PNG is first saved, so that a console run and
-// the headless backend map none they do not use (base/host_library.h).
+// No library of the window system is linked: SDL2 (and libxcb on an X
+// server) is loaded when the window backend opens, libpng when a PNG is
+// first saved, so that a console run and the headless backend map none they
+// do not use (base/host_library.h).
 //
 // Coordinates are the screen's (640 x 480 at 96 dpi) everywhere, also for a
 // window the desktop shows elsewhere or larger; the window backend maps them
@@ -28,6 +29,7 @@
 //   display/window_input.h/.cpp    SDL events as InputEvents
 //   display/host_screen.h/.cpp     where the screen lies on the host's desktop, its scale
 //   display/host_window.h/.cpp     one top-level window as a host window: pixels, presenting
+//   display/x11_present.h/.cpp     presenting on an X server without waiting for it
 //   display/sdl_keys.h/.cpp        SDL keys and buttons as the layer's codes
 //   display/injected_input.cpp     clicks, key presses and typing as events
 //   display/png.cpp                SaveFramebufferPng (libpng, loaded at the first)

@@ -28,12 +28,9 @@
 #include "platform/win16.h"
 
 // Process start: the stub's main() hands its arguments over before anything
-// else runs, so that module and command-line queries can answer. Closed
+// else runs, so that module queries know the program's own file. Closed
 // standard descriptors are opened on /dev/null first, and SIGXFSZ is ignored.
 void PlatformStart(int argc, char** argv);
-// The Windows-style command line (ANSI): the arguments after the program's
-// name joined by single blanks, each one holding a blank in double quotes.
-LPCSTR PlatformCommandLine(void);
 
 // ---- File calls ------------------------------------------------------------
 #define HFILE_ERROR (-1)

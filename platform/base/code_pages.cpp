@@ -3,24 +3,28 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <unordered_map>
+#include <utility>
 
 #include "platform/base/code_page_tables.h"
 
 namespace {
 
+// Characters and their bytes, ordered by character and, for a character
+// that two bytes stand for, the lower byte first: that one wins. Sorted at
+// first use, without allocating, as every start of the program needs them.
+using ByteOfCharacter = std::pair<char32_t, uint8_t>;
+
 struct PageTables {
   const uint16_t* toUnicode;
   const NearestByte* nearest;
   size_t nearestCount;
-  std::unordered_map<char32_t, uint8_t> fromUnicode;
-  std::array<uint8_t, 256> toOther;
+  std::array<ByteOfCharacter, 256> fromUnicode;
 };
 
 PageTables MakeTables(const uint16_t* toUnicode, const NearestByte* nearest, size_t count) {
-  PageTables tables{toUnicode, nearest, count, {}, {}};
-  // Lower bytes win when two map to one character.
-  for (int b = 255; b >= 0; --b) tables.fromUnicode[toUnicode[b]] = static_cast<uint8_t>(b);
+  PageTables tables{toUnicode, nearest, count, {}};
+  for (int b = 0; b < 256; ++b) tables.fromUnicode[b] = {toUnicode[b], static_cast<uint8_t>(b)};
+  std::sort(tables.fromUnicode.begin(), tables.fromUnicode.end());
   return tables;
 }
 
@@ -36,8 +40,8 @@ char32_t CodePageToUnicode(CodePage page, uint8_t byte) { return Tables(page).to
 
 int UnicodeToCodePageExact(CodePage page, char32_t unicode) {
   const PageTables& tables = Tables(page);
-  auto found = tables.fromUnicode.find(unicode);
-  return found == tables.fromUnicode.end() ? -1 : found->second;
+  auto found = std::lower_bound(tables.fromUnicode.begin(), tables.fromUnicode.end(), ByteOfCharacter{unicode, 0});
+  return found == tables.fromUnicode.end() || found->first != unicode ? -1 : found->second;
 }
 
 uint8_t UnicodeToCodePageNearest(CodePage page, char32_t unicode) {

@@ -41,7 +41,7 @@ struct ReadBuffer {
 // write that fails or comes up short ends the handle's writing: what it did
 // not write is dropped, so the file holds a prefix of the bytes written, and
 // the failure is reported by the next write or, failing that, by the close.
-constexpr size_t kWriteBufferSize = 256 * 1024;
+constexpr size_t kWriteBufferSize = 128 * 1024;
 
 struct WriteBuffer {
   std::unique_ptr<char[]> bytes;  // taken at the first write

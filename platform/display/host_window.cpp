@@ -1,5 +1,7 @@
 #include "platform/display/host_window.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,12 +21,21 @@ RECT Cut(const RECT& a, const RECT& b) {
 }  // namespace
 
 HostWindow::~HostWindow() {
+  x11_.reset();
   if (window_ != nullptr) sdl2.SDL_DestroyWindow(window_);
 }
 
 Uint32 HostWindow::SdlId() const { return window_ ? sdl2.SDL_GetWindowID(window_) : 0; }
 
-bool HostWindow::Create(const TopLevelState& state, const HostScreen& screen) {
+// The X window SDL made, for the layer's own connection to present in.
+static uint32_t X11WindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!sdl2.SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return static_cast<uint32_t>(info.info.x11.window);
+}
+
+bool HostWindow::Create(const TopLevelState& state, const HostScreen& screen, X11Connection* x11) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   // An owned window (a message box) is part of its owner's entry in the taskbar.
   if (state.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
@@ -34,6 +45,7 @@ bool HostWindow::Create(const TopLevelState& state, const HostScreen& screen) {
   window_ = sdl2.SDL_CreateWindow(state.title.c_str(),
                              ScreenToHost(state.rect.left, screen.originX, screen.scale),
                              ScreenToHost(state.rect.top, screen.originY, screen.scale), width, height, flags);
+  if (window_ != nullptr && x11 != nullptr) x11_ = x11->Target(X11WindowOf(window_));
   return window_ != nullptr;
 }
 
@@ -43,7 +55,7 @@ void HostWindow::Resize(const RECT& rect, int scale) {
   MarkAll();
 }
 
-bool HostWindow::Apply(const TopLevelState& next, const HostScreen& screen, SDL_Window* owner) {
+bool HostWindow::Apply(const TopLevelState& next, const HostScreen& screen, SDL_Window* owner, X11Connection* x11) {
   bool first = window_ == nullptr;
   bool sized = first || Width(next.rect) != Width(state_.rect) || Height(next.rect) != Height(state_.rect);
   bool moved = first || next.rect.left != state_.rect.left || next.rect.top != state_.rect.top;
@@ -53,7 +65,7 @@ bool HostWindow::Apply(const TopLevelState& next, const HostScreen& screen, SDL_
     pixels_.left = next.rect.left;
     pixels_.top = next.rect.top;
   }
-  if (first && !Create(next, screen)) return false;
+  if (first && !Create(next, screen, x11)) return false;
   if (!first && sized)
     sdl2.SDL_SetWindowSize(window_, std::max(1, Width(next.rect)) * screen.scale,
                       std::max(1, Height(next.rect)) * screen.scale);
@@ -67,17 +79,36 @@ bool HostWindow::Apply(const TopLevelState& next, const HostScreen& screen, SDL_
   if (!first && next.title != state_.title) sdl2.SDL_SetWindowTitle(window_, next.title.c_str());
   if (owner != owner_ && owner != nullptr && !next.popup) sdl2.SDL_SetWindowModalFor(window_, owner);
   owner_ = owner;
+  state_ = next;
   if (next.visible != shown_) {
     shown_ = next.visible;
     if (shown_) {
-      sdl2.SDL_ShowWindow(window_);
-      MarkAll();
+      Show(screen);
     } else {
       sdl2.SDL_HideWindow(window_);
     }
   }
-  state_ = next;
   return true;
+}
+
+// On X the pixels are the window's background before the map, which the
+// server paints as it maps it; a window surface (Wayland) is shown by its
+// first update, so that update follows the map at once.
+void HostWindow::Show(const HostScreen& screen) {
+  MarkAll();
+  if (x11_) {
+    x11_->Finish();
+    PresentX11(screen);
+    x11_->Finish();
+    sdl2.SDL_ShowWindow(window_);
+    return;
+  }
+  sdl2.SDL_ShowWindow(window_);
+  PresentSdl(screen);
+}
+
+void HostWindow::Exposed() {
+  if (!x11_) MarkAll();
 }
 
 POINT HostWindow::MovedTo(int hostX, int hostY, const HostScreen& screen) {
@@ -143,7 +174,37 @@ void HostWindow::CopyOut(SDL_Surface* surface, const RECT& local, const HostScre
                     surface->pitch);
 }
 
-void HostWindow::Present(const HostScreen& screen) {
+bool HostWindow::Present(const HostScreen& screen) {
+  if (!Dirty()) return false;
+  if (x11_) return PresentX11(screen);
+  PresentSdl(screen);
+  return true;
+}
+
+// The dirty rectangle in the window's own pixels (host pixels from its
+// first).
+RECT HostWindow::DirtyInPixels(const HostScreen& screen) const {
+  int s = screen.scale;
+  return RECT{static_cast<int16_t>((dirty_.left - pixels_.left) * s), static_cast<int16_t>((dirty_.top - pixels_.top) * s),
+              static_cast<int16_t>((dirty_.right - pixels_.left) * s),
+              static_cast<int16_t>((dirty_.bottom - pixels_.top) * s)};
+}
+
+bool HostWindow::PresentX11(const HostScreen& screen) {
+  if (!Dirty()) return false;
+  int hostWidth = 0, hostHeight = 0;
+  sdl2.SDL_GetWindowSize(window_, &hostWidth, &hostHeight);
+  POINT offset = ContentOffset(screen);
+  RECT local = DirtyInPixels(screen);
+  X11Frame frame{pixels_.pixels, pixels_.width * screen.scale, pixels_.height * screen.scale, offset.x, offset.y,
+                 hostWidth, hostHeight, local.left, local.top, Width(local), Height(local), clearMargins_};
+  if (!x11_->Present(frame)) return false;
+  dirty_ = RECT{0, 0, 0, 0};
+  clearMargins_ = false;
+  return true;
+}
+
+void HostWindow::PresentSdl(const HostScreen& screen) {
   if (!Dirty()) return;
   RECT dirty = dirty_;
   bool clear = clearMargins_;
@@ -169,6 +230,7 @@ void HostWindow::Present(const HostScreen& screen) {
 }
 
 bool HostWindow::ReadBack(std::vector<uint32_t>* pixels, int* width, int* height) {
+  if (x11_) return x11_->ReadBack(pixels, width, height);
   SDL_Surface* surface = window_ != nullptr ? sdl2.SDL_GetWindowSurface(window_) : nullptr;
   if (surface == nullptr) return false;
   *width = surface->w;

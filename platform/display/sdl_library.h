@@ -9,6 +9,10 @@
 
 #include "platform/base/host_library.h"
 
+// As SDL_syswm.h declares it; that header brings the X libraries' macros
+// with it, and is included only where the window's X id is read.
+extern "C" DECLSPEC SDL_bool SDLCALL SDL_GetWindowWMInfo(SDL_Window* window, struct SDL_SysWMinfo* info);
+
 #define PACKLY_SDL2_FUNCTIONS(F)                                                                            \
   F(SDL_SetHint) F(SDL_InitSubSystem) F(SDL_QuitSubSystem) F(SDL_GetCurrentVideoDriver) F(SDL_GetTicks)    \
   F(SDL_GetDisplayUsableBounds) F(SDL_GetDisplayDPI) F(SDL_GetCurrentDisplayMode) F(SDL_CreateWindow)       \
@@ -18,7 +22,7 @@
   F(SDL_UnlockSurface) F(SDL_FillRect) F(SDL_MapRGB) F(SDL_ConvertPixels) F(SDL_IntersectRect)              \
   F(SDL_CreateSystemCursor) F(SDL_FreeCursor) F(SDL_SetCursor) F(SDL_StartTextInput) F(SDL_PumpEvents)      \
   F(SDL_PeepEvents) F(SDL_WaitEventTimeout) F(SDL_GetGlobalMouseState) F(SDL_SetClipboardText)              \
-  F(SDL_GetClipboardText) F(SDL_free) F(SDL_SetWindowInputFocus)
+  F(SDL_GetClipboardText) F(SDL_free) F(SDL_SetWindowInputFocus) F(SDL_GetWindowWMInfo)
 
 struct Sdl2Functions {
   PACKLY_SDL2_FUNCTIONS(PACKLY_HOST_FUNCTION_MEMBER)

@@ -20,6 +20,7 @@
 #include "platform/display/memory_framebuffer.h"
 #include "platform/display/sdl_library.h"
 #include "platform/display/window_input.h"
+#include "platform/display/x11_present.h"
 #include "platform/host_text.h"
 
 namespace {
@@ -120,6 +121,7 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
   ~WindowDisplay() override {
     if (openWindow == this) openWindow = nullptr;
     windows_.clear();
+    x11_.reset();
     for (SDL_Cursor* cursor : cursors_) {
       if (cursor != nullptr) sdl2.SDL_FreeCursor(cursor);
     }
@@ -128,6 +130,7 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
 
   bool Open(const std::string& drivers) {
     if (!InitVideo(drivers)) return false;
+    if (DriverIs("x11")) x11_ = X11Connection::Open();
     screen_ = MeasureHostScreen();
     refreshMs_ = RefreshPeriod();
     cursors_[0] = sdl2.SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
@@ -148,14 +151,28 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
     if (!window) window = std::make_unique<HostWindow>();
     auto owner = windows_.find(state.owner);
     SDL_Window* ownerWindow = owner != windows_.end() && owner->second ? owner->second->Sdl() : nullptr;
-    if (!window->Apply(state, screen_, ownerWindow)) windows_.erase(id);
+    if (!window->Apply(state, screen_, ownerWindow, x11_.get())) {
+      windows_.erase(id);
+      return;
+    }
+    if (state.visible && activateWhenShown_ == id) ActivateTopLevel(id);
   }
 
-  void ForgetTopLevel(uint32_t id) override { windows_.erase(id); }
+  void ForgetTopLevel(uint32_t id) override {
+    windows_.erase(id);
+    if (activateWhenShown_ == id) activateWhenShown_ = 0;
+  }
 
+  // A window is mapped only once it has been painted: activated before,
+  // it is activated as it is shown.
   void ActivateTopLevel(uint32_t id) override {
     HostWindow* window = Find(id);
-    if (window == nullptr || window->Sdl() == nullptr || !window->State().visible) return;
+    if (window == nullptr || window->Sdl() == nullptr) return;
+    if (!window->State().visible) {
+      activateWhenShown_ = id;
+      return;
+    }
+    activateWhenShown_ = 0;
     sdl2.SDL_RaiseWindow(window->Sdl());
     // Without a window manager, raising gives no keyboard: it is asked for.
     sdl2.SDL_SetWindowInputFocus(window->Sdl());
@@ -200,9 +217,9 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
   // polls after every block it writes, thousands of times a second, and each
   // read is a call into the kernel. What SDL holds already is taken at once.
   bool NextInput(InputEvent* event) override {
-    RefreshIfDue();
+    Uint32 now = sdl2.SDL_GetTicks();
+    RefreshIfDue(now);
     if (queue_.empty()) {
-      Uint32 now = sdl2.SDL_GetTicks();
       if (now != lastPump_) {
         lastPump_ = now;
         sdl2.SDL_PumpEvents();
@@ -267,11 +284,17 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
     return false;
   }
 
-  void RefreshIfDue() {
+  // A window whose last present the server has not yet taken is tried
+  // again, at most once a millisecond, until it has.
+  void RefreshIfDue() { RefreshIfDue(sdl2.SDL_GetTicks()); }
+  void RefreshIfDue(Uint32 now) {
     if (!Pending()) return;
-    Uint32 now = sdl2.SDL_GetTicks();
     if (refreshes_ > 0 && now - lastRefresh_ < refreshMs_) return;
-    for (auto& entry : windows_) entry.second->Present(screen_);
+    if (refreshes_ > 0 && now == lastTry_) return;
+    lastTry_ = now;
+    bool shown = false;
+    for (auto& entry : windows_) shown = entry.second->Present(screen_) || shown;
+    if (!shown) return;
     lastRefresh_ = now;
     ++refreshes_;
   }
@@ -283,7 +306,10 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
         (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
          e.window.event == SDL_WINDOWEVENT_SHOWN)) {
       uint32_t id = 0;
-      if (HostWindow* window = FindBySdlId(e.window.windowID, &id)) window->MarkAll();
+      HostWindow* window = FindBySdlId(e.window.windowID, &id);
+      if (window == nullptr) return;
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) window->MarkAll();
+      else window->Exposed();
       return;
     }
     TranslateSdlEvent(e, *this, screen_, &queue_);
@@ -298,13 +324,16 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
 
   MemoryFramebuffer framebuffer_;
   HostScreen screen_;
+  std::unique_ptr<X11Connection> x11_;
   std::map<uint32_t, std::unique_ptr<HostWindow>> windows_;
+  uint32_t activateWhenShown_ = 0;
   SDL_Cursor* cursors_[2] = {nullptr, nullptr};
   std::deque<InputEvent> queue_;
   Uint32 start_ = 0;
   Uint32 refreshMs_ = 16;
   Uint32 lastRefresh_ = 0;
   Uint32 lastPump_ = 0;
+  Uint32 lastTry_ = 0;
   unsigned refreshes_ = 0;
 };
 

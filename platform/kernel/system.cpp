@@ -18,8 +18,6 @@ constexpr HINSTANCE kInstance = 0x1F00;
 constexpr HMODULE kModule = 0x1F08;
 constexpr const char* kModuleName = "PL-SE-01";
 
-int argumentCount = 0;
-char** arguments = nullptr;
 UINT errorMode = 0;
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
@@ -45,8 +43,6 @@ WORD VersionWord() {
 
 void PlatformStart(int argc, char** argv) {
   HostPrepareProcess();  // before the program's own file is opened
-  argumentCount = argc;
-  arguments = argv;
   HostSetArgumentZero(argc > 0 && argv != nullptr ? argv[0] : nullptr);
 }
 
@@ -86,16 +82,4 @@ HMODULE GetModuleHandle(LPCSTR name) {
   struct stat info;
   if (HostKnownMissing(host.path) || HostStatName(host, &info) != 0) return 0;
   return HostIsSelfFile(info) ? kModule : 0;
-}
-
-LPCSTR PlatformCommandLine(void) {
-  static std::string line;
-  line.clear();
-  for (int i = 1; i < argumentCount && arguments != nullptr; ++i) {
-    std::string ansi = HandOutHostText(arguments[i], CodePage::Ansi1252);
-    bool quote = ansi.find(' ') != std::string::npos;
-    if (i > 1) line += ' ';
-    line += quote ? "\"" + ansi + "\"" : ansi;
-  }
-  return line.c_str();
 }

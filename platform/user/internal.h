@@ -25,11 +25,15 @@ void InvalidateScreenArea(const RECT& screen);
 // After drawing on `screen` for window hwnd, the top-level windows above it repaint.
 void RepaintAbove(HWND hwnd, const RECT& screen);
 HWND NextWindowToPaint(HWND filter);
+// The window or one of its children has something to paint.
+bool NeedsPaint(HWND hwnd);
 
 // The top-level windows on the display (host_windows.cpp): told of every
 // change of place, visibility, caption and owner, of activation and of
 // destruction; a window with pixels of its own is drawn on them alone.
 void SyncHostWindow(HWND hwnd);
+// Painting has gone on: the windows made visible whose painting is done are shown.
+void ShowPaintedHostWindows();
 void ForgetHostWindow(HWND hwnd);
 void ActivateHostWindow(HWND hwnd);
 void SyncAllHostWindows();

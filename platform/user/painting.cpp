@@ -20,9 +20,10 @@ DisplayBackend* Display() {
   DisplayBackend* current = ActiveDisplay();
   if (current && DisplayGeneration() != seen) {
     seen = DisplayGeneration();
-    SyncAllHostWindows();
+    // Marked first, so that each window is shown on the new display once painted.
     InvalidateClient(DesktopHandle(), nullptr, true);
     InvalidateScreenArea(ScreenRect());
+    SyncAllHostWindows();
   }
   return current;
 }
@@ -133,14 +134,26 @@ static HWND FirstInvalidIn(HWND hwnd, HWND filter) {
   return 0;
 }
 
-// Bottom to top, parents before their children, so later paints cover earlier ones.
-HWND NextWindowToPaint(HWND filter) {
-  if (!Display() || !PaintPending()) return 0;
+bool NeedsPaint(HWND hwnd) { return FirstInvalidIn(hwnd, 0) != 0; }
+
+static HWND FirstToPaint(HWND filter) {
   if (HWND found = FirstInvalidIn(DesktopHandle(), filter)) return found;
   auto tops = TopLevelWindows();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
     if (HWND found = FirstInvalidIn(*it, filter)) return found;
-  if (filter == 0) PaintPending() = false;
+  return 0;
+}
+
+// Bottom to top, parents before their children, so later paints cover
+// earlier ones. Once nothing is left to paint, the windows waiting to be
+// shown until they are painted are looked at.
+HWND NextWindowToPaint(HWND filter) {
+  if (!Display()) return 0;
+  if (PaintPending()) {
+    if (HWND found = FirstToPaint(filter)) return found;
+    if (filter == 0) PaintPending() = false;
+  }
+  ShowPaintedHostWindows();
   return 0;
 }
 
@@ -186,7 +199,9 @@ static void UpdateTree(HWND hwnd) {
 }
 
 void UpdateWindow(HWND hwnd) {
-  if (Display()) UpdateTree(hwnd);
+  if (!Display()) return;
+  UpdateTree(hwnd);
+  ShowPaintedHostWindows();
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {

@@ -83,6 +83,8 @@ void KillTimersOf(HWND hwnd) {
 void ResetTimers() { State() = TimerState(); }
 
 bool TakeDueTimer(HWND filter, bool remove, MSG* msg) {
+  // A run polls thousands of times a second, mostly with no timer set.
+  if (State().timers.empty()) return false;
   DWORD now = Now();
   for (Timer& t : State().timers) {
     if (!Due(t, now) || !WindowMatches(filter, t.hwnd)) continue;

@@ -102,6 +102,29 @@ TEST(PrefixCheck, AnEarlierCopyOfTheMagicIsFoundFirstAndFails) {
   EXPECT_EQ(Verify(c, RecordOf(c)), "");
 }
 
+// The prefix is checked in pieces of 64 KB: a record, its magic or its CRC
+// field cut by a piece's end are found and cleared as anywhere else.
+TEST(PrefixCheck, ARecordAcrossTheEndOfAPieceIsFoundAndItsFieldCleared) {
+  // Columns: where the record starts, counted from the end of the first piece.
+  for (int fromEnd : {-46, -12, -10, -9, -8, -7, -4, -1, 0, 1}) {
+    SCOPED_TRACE(fromEnd);
+    Container c = MakeContainer((uint32_t)(65536 + fromEnd), 200000);
+    EXPECT_EQ(Verify(c, RecordOf(c)), "");
+    for (uint32_t at : {65535u, 65536u, 131072u, c.zipStart - 1}) {
+      Container bad = c;
+      bad.bytes[at] ^= 0x40;
+      EXPECT_EQ(Verify(bad, RecordOf(bad)), HEADER_CORRUPT_TEXT) << "changed at " << at;
+    }
+  }
+  // A copy of the magic cut by the end of the second piece comes first.
+  Container c = MakeContainer(150000, 200000);
+  memcpy(&c.bytes[131072 - 3], RecordOf(c).magic, 8);
+  std::string recomputed = c.bytes.substr(0, c.zipStart);
+  memset(&recomputed[150008], 0, 4);
+  WriteLe32((uint8_t*)&c.bytes[150008], Crc32Of(recomputed));
+  EXPECT_EQ(Verify(c, RecordOf(c)), HEADER_CORRUPT_TEXT);
+}
+
 TEST(EndRecordCheck, TableOfOffsets) {
   ScratchDir dir;
   ZipWriter zip;

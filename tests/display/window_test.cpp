@@ -7,13 +7,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/display.h"
 #include "platform/display/window.h"
 #include "platform/host_text.h"
+#include "tests/display/server_pixels.h"
 #include "tests/display/xvfb_server.h"
 #include "tests/support/scoped_env.h"
 
@@ -265,6 +270,70 @@ TEST_F(WindowTest, DrawingIsShownAtMostOncePerRefresh) {
   EXPECT_LE(during, elapsed / 16 + 1) << "2,000 changes in " << elapsed << " ms";
   Settle();
   EXPECT_EQ(WrongPixels(meter, 1), 0u) << "the last changes are shown once the refresh is due";
+}
+
+// The server shows a window with its pixels from the moment it maps it:
+// read through a connection of the test's own right after the window is
+// shown, with no refresh between.
+TEST_F(WindowTest, AWindowIsMappedWithItsPixelsAlreadyInIt) {
+  ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
+  const uint32_t box = 0x701;
+  TopLevelState state = Shown(RECT{120, 100, 360, 180}, "Box");
+  state.visible = false;
+  ActiveDisplay()->UpdateTopLevel(box, state);
+  Paint(box, 7);
+  state.visible = true;
+  ActiveDisplay()->UpdateTopLevel(box, state);
+  std::vector<uint32_t> shown;
+  int width = 0, height = 0;
+  ASSERT_TRUE(ServerPixels(HostOf(box), &shown, &width, &height));
+  ASSERT_EQ(width, 240);
+  ASSERT_EQ(height, 80);
+  const Framebuffer* pixels = ActiveDisplay()->TopLevelPixels(box);
+  size_t wrong = 0;
+  for (size_t i = 0; i < shown.size(); ++i) wrong += shown[i] != pixels->pixels[i];
+  EXPECT_EQ(wrong, 0u) << "of " << shown.size() << " pixels, as the window was mapped";
+}
+
+// A server that answers nothing for a while (a busy one, a distant one)
+// holds up no drawing: presents are sent without waiting for it, and what
+// was drawn last is shown once it answers again.
+TEST_F(WindowTest, PresentsNeverWaitForTheServer) {
+  ASSERT_TRUE(OpenDisplay("window")) << SDL_GetError();
+  const uint32_t meter = 0x801;
+  ActiveDisplay()->UpdateTopLevel(meter, Shown(RECT{0, 0, 200, 20}, "Meter"));
+  Settle();
+  // Should a present wait, the server answers again after five seconds and
+  // the time taken tells.
+  std::mutex lock;
+  std::condition_variable ended;
+  bool drawn = false;
+  server_.Pause();
+  std::thread resume([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    ended.wait_for(hold, std::chrono::seconds(5), [&] { return drawn; });
+    server_.Resume();
+  });
+  Uint32 start = SDL_GetTicks();
+  InputEvent event;
+  for (int i = 0; i < 200; ++i) {
+    Framebuffer* pixels = ActiveDisplay()->TopLevelPixels(meter);
+    pixels->pixels[i] = 0x00FF00u + static_cast<uint32_t>(i);
+    ActiveDisplay()->PresentTopLevel(meter, RECT{static_cast<int16_t>(i), 0, static_cast<int16_t>(i + 1), 1});
+    while (ActiveDisplay()->NextInput(&event)) {
+    }
+    SDL_Delay(2);
+  }
+  Uint32 elapsed = SDL_GetTicks() - start;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    drawn = true;
+  }
+  ended.notify_one();
+  resume.join();
+  EXPECT_LT(elapsed, 3000u) << "200 drawings took " << elapsed << " ms while the server answered nothing";
+  Settle();
+  EXPECT_EQ(WrongPixels(meter, 1), 0u) << "the last drawing is shown once the server answers";
 }
 
 TEST_F(WindowTest, TheDesktopsMovingActivatingAndClosingComeBackAsInput) {

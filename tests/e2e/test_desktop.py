@@ -2,8 +2,9 @@
 dialog and the message box over it are host windows of their own, titled in
 UTF-8 and centred on the screen, the box kept above the dialog; the screen
 shows exactly what the headless display draws for the same moment, with the
-X server's own root around it instead of an imitation desktop; and a key
-pressed on the desktop reaches the box."""
+X server's own root around it instead of an imitation desktop, also with
+the meter running from the start of the run; and a key pressed on the
+desktop reaches the box."""
 import os
 import re
 import shutil
@@ -70,15 +71,16 @@ class Desktop(unittest.TestCase):
         env.update(extra)
         return env
 
-    def headless_screen(self, scale):
+    def headless_screen(self, scale, **extra):
         """The screen as the headless display draws it at that scale when the
         question opens."""
         snaps = self.ws / ("snaps%d" % scale)
-        os.makedirs(snaps, exist_ok=True)
+        shutil.rmtree(snaps, ignore_errors=True)
+        os.makedirs(snaps)
         subprocess.run([self.sfx, "-AUTO", self.out], env=self.env(PACKLY_SFX_DISPLAY="headless",
                                                                     PACKLY_SFX_ANSWERS="cancel",
                                                                     PACKLY_SFX_SCALE=str(scale),
-                                                                    PACKLY_SFX_SNAPSHOT_DIR=snaps),
+                                                                    PACKLY_SFX_SNAPSHOT_DIR=snaps, **extra),
                        capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
         with open(os.path.join(snaps, "001-messagebox.png"), "rb") as f:
             return screens.read_png(f.read())
@@ -105,8 +107,27 @@ class Desktop(unittest.TestCase):
                     f.write(b"old")
                 self.check_windows(headless, scale)
 
-    def check_windows(self, headless, scale):
-        extra = {"PACKLY_SFX_SCALE": str(scale)} if scale != 1 else {}
+    def test_the_meter_running_from_the_start_is_on_the_desktop(self):
+        # The meter is shown as the run starts and moves as it goes; the
+        # question about the second member stops the run at 49 %, and the
+        # desktop shows the dialog with its meter as the headless display
+        # draws it.
+        src = self.ws / "src-meter"
+        os.makedirs(src)
+        for name, size in (("first.bin", 530000), ("exists.txt", 3), ("last.bin", 535000)):
+            with open(os.path.join(src, name), "wb") as f:
+                f.write(bytes(size) if size > 3 else b"new")
+        meter_zip = self.ws / "meter.zip"
+        subprocess.run(["zip", "-q", "-X", meter_zip, "first.bin", "exists.txt", "last.bin"], cwd=src, check=True)
+        os.remove(self.sfx)
+        self.sfx = build(meter_zip, self.ws / PROGRAM)
+        _width, _height, headless = self.headless_screen(1, PACKLY_SFX_METER="show")
+        os.remove(os.path.join(self.out, "first.bin"))
+        self.check_windows(headless, 1, PACKLY_SFX_METER="show")
+
+    def check_windows(self, headless, scale, **extra):
+        if scale != 1:
+            extra["PACKLY_SFX_SCALE"] = str(scale)
         run = subprocess.Popen([self.sfx, "-AUTO", self.out], env=self.env(PACKLY_SFX_UI="window", **extra),
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         errors = b""

@@ -27,10 +27,13 @@ JAPANESE = "\u65e5\u672c\u8a9e\u306e\u8aac\u660e\u66f8.txt"
 LONG_SETUP = "Ueberpruefung-" + "abcdefghij" * 5 + "-setup"
 LONG_MEMBER = "a-member-with-a-name-far-too-long-for-the-bar-of-the-meter-" + "0123456789" * 8 + "-its-end.dat"
 # Columns of a difference: how far a pixel's channel may be off before it
-# counts, and how many such pixels a picture may have.
+# counts, and how many such pixels a picture may have (the folder field's
+# caret blinks on a desktop).
 CHANNEL_SLACK = 24
 PIXELS_ALLOWED = 40
-POINTER_ALLOWED = 400
+# How much of the dialog may differ while it is only being looked for on the
+# compositor's screen (drawn in part, the compositor's pointer over it).
+FINDING_ALLOWED = 400
 
 
 def differing(expected, actual):
@@ -45,29 +48,36 @@ def differing(expected, actual):
     return count
 
 
+FAILURES = os.path.join(os.environ.get("PACKLY_PICTURE_FAILURES", tempfile.gettempdir()), "packly-picture-failures")
+
+
+def compare_with_kept(test, name, picture):
+    """The picture against the one kept under that name; where they differ,
+    the picture drawn is left in FAILURES."""
+    path = os.path.join(PICTURES, name)
+    if UPDATE:
+        os.makedirs(PICTURES, exist_ok=True)
+        screens.write_png(path, *picture)
+        return
+    with open(path, "rb") as f:
+        expected = screens.read_png(f.read())
+    wrong = differing(expected, picture)
+    if wrong > PIXELS_ALLOWED:
+        os.makedirs(FAILURES, exist_ok=True)
+        screens.write_png(os.path.join(FAILURES, name), *picture)
+    test.assertLessEqual(wrong, PIXELS_ALLOWED, "%s: %d pixels differ (the picture drawn is in %s)" %
+                         (name, wrong, FAILURES))
+
+
 class Pictures(unittest.TestCase):
     def setUp(self):
         self.ws = Workspace("win", "temp", "snaps", "out")
-        self.failures = os.path.join(os.environ.get("PACKLY_PICTURE_FAILURES", tempfile.gettempdir()),
-                                     "packly-picture-failures")
 
     def tearDown(self):
         self.ws.close()
 
     def compare(self, name, picture):
-        path = os.path.join(PICTURES, name)
-        if UPDATE:
-            os.makedirs(PICTURES, exist_ok=True)
-            screens.write_png(path, *picture)
-            return
-        with open(path, "rb") as f:
-            expected = screens.read_png(f.read())
-        wrong = differing(expected, picture)
-        if wrong > PIXELS_ALLOWED:
-            os.makedirs(self.failures, exist_ok=True)
-            screens.write_png(os.path.join(self.failures, name), *picture)
-        self.assertLessEqual(wrong, PIXELS_ALLOWED, "%s: %d pixels differ (the picture drawn is in %s)" %
-                             (name, wrong, self.failures))
+        compare_with_kept(self, name, picture)
 
     def snapshots(self, sfx, scale, args=(), answers=None, **extra):
         snaps = self.ws / ("snaps%d" % scale)
@@ -194,9 +204,8 @@ class OnWayland(unittest.TestCase):
             self.tearDown()
             raise unittest.SkipTest("weston did not start")
         # The compositor draws its pointer over what is under it: the pointer
-        # is put in the corner of the compositor's output, and a picture may
-        # still have it over it (POINTER_ALLOWED).
-        subprocess.run(["xdotool", "mousemove", "995", "755"], env=dict(os.environ, DISPLAY=self.display),
+        # is put on the right end of its panel, where no window is placed.
+        subprocess.run(["xdotool", "mousemove", "990", "3"], env=dict(os.environ, DISPLAY=self.display),
                        check=True)
         time.sleep(0.5)
 
@@ -233,24 +242,28 @@ class OnWayland(unittest.TestCase):
         run = subprocess.Popen([sfx], cwd=self.ws.path, env=dict(env, PACKLY_SFX_UI="window"),
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
-            found, screen = None, None
+            picture, last, screen = None, None, None
             deadline = time.monotonic() + 60
-            while found is None and time.monotonic() < deadline and run.poll() is None:
+            # The picture is taken once two looks at the dialog agree: the
+            # compositor has shown it whole and done with it.
+            while picture is None and time.monotonic() < deadline and run.poll() is None:
                 time.sleep(0.3)
                 screen = self.screen()
-                found = find_picture(screen, dialog, POINTER_ALLOWED)
+                found = find_picture(screen, dialog, FINDING_ALLOWED)
+                if found is None:
+                    last = None
+                    continue
+                x, y = found
+                look = (dialog[0], dialog[1], [r[x:x + dialog[0]] for r in screen[2][y:y + dialog[1]]])
+                if last is not None and differing(last, look) <= PIXELS_ALLOWED:
+                    picture = look
+                last = look
             self.assertIsNone(run.poll(), run.stderr.read() if run.poll() is not None else b"")
-            if found is None and screen is not None:
-                failures = os.path.join(tempfile.gettempdir(), "packly-picture-failures")
-                os.makedirs(failures, exist_ok=True)
-                screens.write_png(os.path.join(failures, "weston-screen.png"), *screen)
-            self.assertIsNotNone(found, "the dialog is not on the compositor's screen")
-            x, y = found
-            picture = (dialog[0], dialog[1], [r[x:x + dialog[0]] for r in screen[2][y:y + dialog[1]]])
-            if UPDATE:
-                screens.write_png(os.path.join(PICTURES, "weston-dialog.png"), *picture)
-            with open(os.path.join(PICTURES, "weston-dialog.png"), "rb") as f:
-                self.assertLessEqual(differing(screens.read_png(f.read()), picture), POINTER_ALLOWED)
+            if picture is None and screen is not None:
+                os.makedirs(FAILURES, exist_ok=True)
+                screens.write_png(os.path.join(FAILURES, "weston-screen.png"), *screen)
+            self.assertIsNotNone(picture, "the dialog is not on the compositor's screen")
+            compare_with_kept(self, "weston-dialog.png", picture)
             # It works: the compositor gave it the keyboard, and Escape is its
             # Close. (A pointer moved on the X server is not the compositor's.)
             subprocess.run(["xdotool", "key", "Escape"], env=dict(os.environ, DISPLAY=self.display), check=True)

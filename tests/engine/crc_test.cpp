@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/crc32.h"
+#include "engine/crc32_fold.h"
 
 namespace {
 
@@ -76,24 +77,28 @@ TEST(Crc, PiecesFoldLikeTheWhole) {
   EXPECT_EQ(~crcRegister, BitwiseCrc(data));
 }
 
-// Every length up to well past the 64-byte folds, from every position in a
-// 16-byte line: the fast paths and their edges agree with the definition.
-TEST(Crc, EveryLengthAndAlignment) {
+// Every length up to well past the 128-byte folds, from every position in a
+// 16-byte line, in each way this processor can fold: the fast paths and
+// their edges agree with the definition.
+TEST(Crc, EveryLengthAndAlignmentInEveryWay) {
   BuildCrcTable();
   std::string data(1200 + 16, '\0');
   uint32_t seed = 12345;
   for (char& c : data) c = (char)((seed = seed * 1103515245u + 12345u) >> 23);
-  int failures = 0;
-  for (size_t align = 0; align < 16; align++) {
-    for (size_t length = 0; length <= 1200; length++) {
-      std::string piece = data.substr(align, length);
-      crcRegister = 0xFFFFFFFFu;
-      UpdateCrc((const uint8_t*)data.data() + align, (uint32_t)length);
-      if (~crcRegister != BitwiseCrc(piece)) failures++;
+  for (int way = CRC_BY_TABLE; way <= ProcessorCrcWay(); way++) {
+    SCOPED_TRACE(way);
+    int failures = 0;
+    for (size_t align = 0; align < 16; align++) {
+      for (size_t length = 0; length <= 1200; length++) {
+        std::string piece = data.substr(align, length);
+        uint32_t crc = FoldCrc32By((CrcWay)way, 0xFFFFFFFFu, (const uint8_t*)data.data() + align, length);
+        if (~crc != BitwiseCrc(piece)) failures++;
+      }
     }
+    EXPECT_EQ(failures, 0);
+    std::string ones(4096, '\xFF');
+    EXPECT_EQ(~FoldCrc32By((CrcWay)way, 0xFFFFFFFFu, (const uint8_t*)ones.data(), ones.size()), BitwiseCrc(ones));
   }
-  EXPECT_EQ(failures, 0);
-  EXPECT_EQ(Folded(std::string(4096, '\xFF')), BitwiseCrc(std::string(4096, '\xFF')));
 }
 
 }  // namespace

@@ -44,12 +44,13 @@ TEST(Feed, WindowPiecesOfOddSizesFlushAtBufferBoundaries) {
   engine.outputFile = out;
   engine.outputPtr = engine.stagingBuffer;
   engine.stagingCount = 0;
+  engine.localHeader.uncompressed_size = 0xFFFFFFFF;
   crcRegister = 0xFFFFFFFF;
   std::string expected;
   for (uint32_t piece : {1u, 2047u, 3000u, 5u, 32768u, 777u}) {
     for (uint32_t i = 0; i < piece; i++) engine.inflateWindow[i] = (uint8_t)(i * 13 + piece);
     expected.append((const char*)engine.inflateWindow, piece);
-    FlushWindow(piece);
+    FlushWindow(engine.inflateWindow, piece);
   }
   EXPECT_EQ(engine.stagingCount, expected.size() % 2048);
   FlushRemainder();

@@ -53,6 +53,7 @@ Decoded DecodeFile(const std::string& stream) {
   WriteFile(dir.Join("member"), stream);
   StartEngine(dir.Join("member"));
   engine.localHeader.compressed_size = (uint32_t)stream.size();
+  engine.localHeader.uncompressed_size = 0xFFFFFFFF;
   engine.inputLeft = 0;
   engine.outputFile = _lcreat(dir.Join("output").c_str(), 0);
   engine.outputPtr = engine.stagingBuffer;
@@ -261,6 +262,121 @@ TEST(Inflate, BlockType3IsToldByItsHeaderAfterAnyBlock) {
       EXPECT_EQ(d.result, c.result);
       EXPECT_EQ(d.output.size(), c.output);
     }
+  }
+}
+
+// The canonical code of these lengths, one (code, length) per symbol.
+std::vector<std::pair<uint32_t, int>> CanonicalCode(const std::vector<int>& lengths) {
+  int counts[16] = {0};
+  for (int length : lengths) counts[length]++;
+  counts[0] = 0;
+  uint32_t next[16] = {0}, code = 0;
+  for (int bits = 1; bits < 16; bits++) next[bits] = code = (code + counts[bits - 1]) << 1;
+  std::vector<std::pair<uint32_t, int>> codes;
+  for (int length : lengths) codes.push_back({length ? next[length]++ : 0, length});
+  return codes;
+}
+
+// One code-length symbol of a dynamic header, with its extra bits.
+struct LengthSymbol {
+  int symbol;
+  uint32_t extra = 0;
+};
+
+// A final dynamic block: `literals` and `distances` codes, the code-length
+// code given by its lengths for symbols 0 to 18, then the code lengths as
+// code-length symbols, then `data` (Huffman codes: value and length) with
+// the code the lengths make.
+std::string DynamicBlock(int literals, int distances, const std::vector<int>& lengthCode,
+                         const std::vector<LengthSymbol>& lengths,
+                         const std::vector<std::pair<uint32_t, int>>& data = {}) {
+  static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  int written = 19;
+  while (written > 4 && lengthCode[order[written - 1]] == 0) written--;
+  BitWriter w;
+  w.Bits(1, 1);
+  w.Bits(2, 2);
+  w.Bits(literals - 257, 5);
+  w.Bits(distances - 1, 5);
+  w.Bits(written - 4, 4);
+  for (int i = 0; i < written; i++) w.Bits(lengthCode[order[i]], 3);
+  std::vector<std::pair<uint32_t, int>> codes = CanonicalCode(lengthCode);
+  for (const LengthSymbol& l : lengths) {
+    w.Code(codes[l.symbol].first, codes[l.symbol].second);
+    if (l.symbol >= 16) w.Bits(l.extra, l.symbol == 16 ? 2 : l.symbol == 17 ? 3 : 7);
+  }
+  for (const auto& code : data) w.Code(code.first, code.second);
+  w.Bits(0, 16);
+  return w.Bytes();
+}
+
+// Code lengths as plain code-length symbols: lengths[i] for symbol i, the
+// rest 0, `count` in all.
+std::vector<LengthSymbol> Lengths(std::initializer_list<std::pair<int, int>> set, int count) {
+  std::vector<LengthSymbol> symbols(count, LengthSymbol{0});
+  for (const auto& entry : set) symbols[entry.first].symbol = entry.second;
+  return symbols;
+}
+
+// Four bits for each of the lengths 0 to 15, nothing else: a complete code.
+const std::vector<int> kSixteenLengths = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 0, 0, 0};
+
+// A literal/length code of 257 and distance codes of the given lengths.
+std::string WithDistanceLengths(std::initializer_list<std::pair<int, int>> literals,
+                                std::initializer_list<int> distanceLengths,
+                                const std::vector<std::pair<uint32_t, int>>& data = {}) {
+  std::vector<LengthSymbol> all = Lengths(literals, 257);
+  for (int length : distanceLengths) all.push_back(LengthSymbol{length});
+  return DynamicBlock(257, (int)distanceLengths.size(), kSixteenLengths, all, data);
+}
+
+// Columns: the dynamic block, the result, its output. zlib's message is the
+// same for an over-subscribed and an incomplete code; the result is not.
+struct DynamicCase {
+  const char* fault;
+  std::string stream;
+  int result;
+  std::string output;
+};
+
+TEST(Inflate, OverSubscribedCodesAreToldFromIncompleteOnes) {
+  std::vector<int> allOnes(19, 1), oneOfTwo(19, 0);
+  oneOfTwo[0] = 2;
+  // Lengths 0 and 1 and the zero repeat 18 in two bits, the repeats 16 and 17 in three.
+  std::vector<int> withRepeats = {2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 2};
+  std::vector<LengthSymbol> everyLiteralOne(257, LengthSymbol{1});
+  everyLiteralOne.push_back(LengthSymbol{1});
+  const DynamicCase cases[] = {
+      {"over-subscribed code-length code", DynamicBlock(257, 1, allOnes, {}), INFLATE_BAD_BLOCK, ""},
+      {"incomplete code-length code", DynamicBlock(257, 1, oneOfTwo, {}), INFLATE_BAD_DATA, ""},
+      {"over-subscribed literal/length code", DynamicBlock(257, 1, kSixteenLengths, everyLiteralOne),
+       INFLATE_BAD_BLOCK, ""},
+      {"incomplete literal/length code", WithDistanceLengths({{0, 1}, {256, 2}}, {1}), INFLATE_BAD_DATA, ""},
+      {"over-subscribed distance code", WithDistanceLengths({{0, 1}, {256, 1}}, {1, 1, 1}), INFLATE_BAD_BLOCK, ""},
+      {"over-subscribed distance code after a one-bit literal/length code",
+       WithDistanceLengths({{256, 1}}, {1, 1, 1}), INFLATE_BAD_BLOCK, ""},
+      {"incomplete distance code", WithDistanceLengths({{0, 1}, {256, 1}}, {2}), INFLATE_BAD_DATA, ""},
+      {"incomplete one-bit distance code, then a literal and the end",
+       WithDistanceLengths({{0, 1}, {256, 1}}, {1}, {{0, 1}, {1, 1}}), INFLATE_OK, std::string(1, '\0')},
+      {"no end-of-block code", WithDistanceLengths({{0, 1}, {1, 1}}, {1}), INFLATE_BAD_DATA, ""},
+      {"a repeat of the previous length first", DynamicBlock(257, 1, withRepeats, {{16, 0}}), INFLATE_BAD_DATA, ""},
+      {"a zero repeat past the last length", DynamicBlock(257, 1, withRepeats, {{18, 127}, {18, 127}}),
+       INFLATE_BAD_DATA, ""},
+  };
+  for (const DynamicCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    for (const Decoded& d : {DecodeMemory(c.stream), DecodeFile(c.stream)}) {
+      EXPECT_EQ(d.result, c.result);
+      EXPECT_EQ(d.output, c.output);
+    }
+  }
+  // The same after two windows of stored blocks, the header past the first
+  // of the feed's large reads.
+  for (const DynamicCase& c : {cases[0], cases[4]}) {
+    SCOPED_TRACE(std::string(c.fault) + " after 70,000 stored bytes");
+    Decoded d = DecodeFile(StoredBlockThen(40000, StoredBlockThen(30000, c.stream)));
+    EXPECT_EQ(d.result, c.result);
+    EXPECT_EQ(d.output.size(), 65536u);
   }
 }
 

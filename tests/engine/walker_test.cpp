@@ -342,17 +342,76 @@ TEST(Walker, NamesLongerThanTheBufferAreSkippedAndTheWalkStaysInStep) {
   EXPECT_FALSE(FileExists(dir.Join(name262)));
 }
 
-TEST(Walker, DeflateStreamEndingBeforeItsDataKeepsTheWalkInStep) {
-  ScratchDir dir;
-  ZipWriter zip;
-  ZipMember padded = DeflatedMember("padded.txt", Pattern(6000));
-  padded.data += std::string(3000, '\x55');  // behind the end of the stream
-  zip.Add(padded);
-  zip.Add(StoredMember("next.txt", "next"));
-  RunResult run = Extract(dir, zip.Finish());
-  ASSERT_EQ(run.code, 0) << run.error;
-  EXPECT_EQ(ReadFile(dir.Join("out/padded.txt")), Pattern(6000));
-  EXPECT_EQ(ReadFile(dir.Join("out/next.txt")), "next");
+// Columns: the padding behind a Deflate stream inside its member's data,
+// counted from the end of the 2,048-byte block of the data that holds the
+// stream's last byte; the error of the run ("" for none). The feed reads the
+// data in such blocks and the walk goes on from where it stopped, so padding
+// in that block is passed over with it and padding beyond it is met as the
+// next record.
+struct PaddingCase {
+  int fromBlockEnd;
+  const char* error;
+};
+
+TEST(Walker, TheWalkGoesOnWhereTheFeedStoppedAfterADeflateStream) {
+  std::string plain = Pattern(6000);
+  const size_t stream = DeflatedMember("padded.txt", plain).data.size();
+  const size_t blockEnd = (stream + 2047) / 2048 * 2048;
+  const PaddingCase cases[] = {
+      {-(int)(blockEnd - stream), ""}, {-1, ""}, {0, ""}, {1, "header"}, {2048, "header"}, {5000, "header"},
+  };
+  for (const PaddingCase& c : cases) {
+    size_t padding = blockEnd - stream + c.fromBlockEnd;
+    SCOPED_TRACE(std::to_string(padding) + " bytes of padding");
+    ScratchDir dir;
+    ZipWriter zip;
+    ZipMember padded = DeflatedMember("padded.txt", plain);
+    padded.data += std::string(padding, '\x55');
+    zip.Add(padded);
+    zip.Add(StoredMember("next.txt", "next"));
+    RunResult run = Extract(dir, zip.Finish());
+    EXPECT_EQ(run.error, c.error);
+    EXPECT_EQ(run.code, c.error[0] ? UNWIND_ABORT : 0);
+    EXPECT_EQ(ReadFile(dir.Join("out/padded.txt")), plain);
+    EXPECT_EQ(FileExists(dir.Join("out/next.txt")), !c.error[0]);
+  }
+}
+
+// Columns: the method, the member's size, the size its local header
+// declares; whether the run reports a damaged archive, and how much of the
+// member is written. No member is written past its declared size: a
+// deflated one keeps the whole windows that fit, a stored one the whole
+// blocks that fit.
+struct DeclaredSizeCase {
+  uint16_t method;
+  size_t size;
+  uint32_t declared;
+  bool damaged;
+  size_t written;
+};
+
+TEST(Walker, NoMemberIsWrittenPastTheSizeItsHeaderDeclares) {
+  const DeclaredSizeCase cases[] = {
+      {8, 100000, 100000, false, 100000}, {8, 100000, 99999, true, 98304}, {8, 100000, 65536, true, 65536},
+      {8, 100000, 10, true, 0},           {8, 100000, 0, true, 0},         {8, 0, 0, false, 0},
+      {0, 5000, 5000, false, 5000},       {0, 5000, 4999, true, 4096},     {0, 5000, 0, true, 0},
+  };
+  for (const DeclaredSizeCase& c : cases) {
+    SCOPED_TRACE("method " + std::to_string(c.method) + ", " + std::to_string(c.size) + " bytes declared as " +
+                 std::to_string(c.declared));
+    ScratchDir dir;
+    std::string data = Pattern(c.size);
+    ZipMember m = c.method == 8 ? DeflatedMember("m.bin", data) : StoredMember("m.bin", data);
+    m.sizeFromPlain = false;
+    m.size = c.declared;
+    ZipWriter zip;
+    zip.Add(m);
+    zip.Add(StoredMember("after.txt", "after"));
+    RunResult run = Extract(dir, zip.Finish());
+    EXPECT_EQ(run.error, c.damaged ? "damaged" : "");
+    EXPECT_EQ(ReadFile(dir.Join("out/m.bin")), data.substr(0, c.written));
+    EXPECT_EQ(FileExists(dir.Join("out/after.txt")), !c.damaged);
+  }
 }
 
 TEST(Walker, MemberGetsItsDosDateAndTime) {

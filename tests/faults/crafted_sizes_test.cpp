@@ -2,8 +2,9 @@
 // of 2 GiB and more would move it backwards, onto records it has read. Each
 // run must end at once with the message for a skip past the end of the file
 // and status 1, name the member it left out, and write nothing outside its
-// folder. The archive part is outside the prefix CRC, so the sizes are
-// patched into a built self-extractor, as anyone could.
+// folder. A member whose data go on past its declared uncompressed size ends
+// the run as a damaged archive. The archive part is outside the prefix CRC,
+// so the sizes are patched into a built self-extractor, as anyone could.
 #include <gtest/gtest.h>
 
 #include "engine/little_endian.h"
@@ -97,6 +98,33 @@ TEST(CraftedSizes, EndAtOnceWithTheSkipPastTheEnd) {
       }
     }
   }
+}
+
+// A member whose data would go on past the size its local header declares
+// (a size bomb): the console ends with the damaged-archive message right
+// after the member's dots, and the file holds no more than the declared
+// size, in whole windows.
+TEST(CraftedSizes, AMemberLongerThanItsDeclaredSizeIsDamage) {
+  std::string plain;
+  for (int i = 0; plain.size() < 100000; i++) plain += "line " + std::to_string(i) + " of a member\n";
+  ScratchDir build, ws;
+  ZipWriter zip;
+  zip.Add(StoredMember("first.txt", "first"));
+  zip.Add(DeflatedMember("bomb.txt", plain));
+  zip.Add(StoredMember("last.txt", "last"));
+  Container c = BuildContainer(build.path(), zip.Finish(), {true, ""});
+  size_t header = SecondHeader(c);
+  ASSERT_EQ(ReadLe32((const uint8_t*)c.bytes.data() + header), ZIP_LOCAL_SIGNATURE);
+  WriteLe32((uint8_t*)&c.bytes[header + ZIP_LOCAL_UNCOMPRESSED], 40000);
+  WriteFile(ws.Join("sfx"), c.bytes);
+  ConsoleRun run = RunConsoleChild(Dos(ws.Join("sfx")), {ws.Join("out")}, ws.path());
+  EXPECT_EQ(run.status, 1) << run.output;
+  // One window of 32,768 bytes, in 16 flushes: three dots.
+  std::string ending = "Unzipping bomb.txt..." + FailureEnding("ZIP is damaged or has been changed since it was created");
+  ASSERT_GE(run.output.size(), ending.size()) << run.output;
+  EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending);
+  EXPECT_EQ(ReadFile(ws.Join("out/bomb.txt")), plain.substr(0, 32768));
+  EXPECT_FALSE(FileExists(ws.Join("out/last.txt")));
 }
 
 }  // namespace

@@ -161,18 +161,6 @@ TEST(System, ModuleFileNameAndHandle) {
   EXPECT_EQ(0, GetModuleHandle("\\tmp\\setup.exe"));
 }
 
-TEST(System, CommandLineFromArguments) {
-  char program[] = "prog";
-  char spaced[] = "two words";
-  char plain[] = "-AUTO";
-  char accented[] = "caf\u00E9";
-  char* argv[] = {program, plain, spaced, accented, nullptr};
-  PlatformStart(4, argv);
-  EXPECT_STREQ("-AUTO \"two words\" caf\xE9", PlatformCommandLine());
-  PlatformStart(1, argv);
-  EXPECT_STREQ("", PlatformCommandLine());
-}
-
 // A process started with its standard descriptors closed: each is open on
 // /dev/null once the platform has started (input for reading, the others
 // for writing), so no file of the program can take its place; and a

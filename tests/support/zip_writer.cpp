@@ -53,6 +53,10 @@ void ZipWriter::Add(const ZipMember& member) {
   members_.push_back(m);
 }
 
+static uint32_t UncompressedSize(const ZipMember& m) {
+  return m.sizeFromPlain ? (uint32_t)m.plain.size() : m.size;
+}
+
 std::string ZipWriter::Finish(const std::string& comment) const {
   std::string out;
   std::vector<uint32_t> offsets;
@@ -66,7 +70,7 @@ std::string ZipWriter::Finish(const std::string& comment) const {
     Put16(&out, m.date);
     Put32(&out, m.zeroSizesInLocal ? 0 : m.crc);
     Put32(&out, m.zeroSizesInLocal ? 0 : (uint32_t)m.data.size());
-    Put32(&out, m.zeroSizesInLocal ? 0 : (uint32_t)m.plain.size());
+    Put32(&out, m.zeroSizesInLocal ? 0 : UncompressedSize(m));
     Put16(&out, (uint16_t)m.name.size());
     Put16(&out, (uint16_t)m.extra.size());
     out += m.name + m.extra + m.data;
@@ -74,7 +78,7 @@ std::string ZipWriter::Finish(const std::string& comment) const {
       Put32(&out, 0x08074B50);
       Put32(&out, m.crc);
       Put32(&out, (uint32_t)m.data.size());
-      Put32(&out, (uint32_t)m.plain.size());
+      Put32(&out, UncompressedSize(m));
     }
   }
   uint32_t directoryStart = (uint32_t)out.size();
@@ -89,7 +93,7 @@ std::string ZipWriter::Finish(const std::string& comment) const {
     Put16(&out, m.date);
     Put32(&out, m.crc);
     Put32(&out, (uint32_t)m.data.size());
-    Put32(&out, (uint32_t)m.plain.size());
+    Put32(&out, UncompressedSize(m));
     Put16(&out, (uint16_t)m.name.size());
     Put16(&out, 0);
     Put16(&out, 0);

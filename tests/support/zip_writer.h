@@ -17,6 +17,8 @@ struct ZipMember {
   uint32_t crc = 0;            // filled from `plain` when crcFromPlain
   std::string plain;           // uncompressed bytes, for the CRC and the central record
   bool crcFromPlain = true;
+  uint32_t size = 0;           // the uncompressed size the records give, when not sizeFromPlain
+  bool sizeFromPlain = true;
   std::string extra;
   bool descriptor = false;     // write a 16-byte data descriptor after the data
   bool zeroSizesInLocal = false;

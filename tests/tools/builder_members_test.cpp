@@ -156,6 +156,8 @@ TEST(BuilderMembers, NamesTheStubCannotUseOrWillLeaveOut) {
       {"d/" + std::string(256, 'n'), nullptr, "longer than the host's 255 bytes"},
       {std::string(261, 'n'), nullptr, "longer than the host's 255 bytes"},
       {"d/" + std::string(255, 'n'), nullptr, nullptr},
+      // Code page 437 grows on the host: each of these is two bytes there.
+      {"d/" + std::string(200, '\x82'), nullptr, "longer than the host's 255 bytes"},
   };
   for (const auto& c : cases) {
     ZipEntry entry;
@@ -170,6 +172,64 @@ TEST(BuilderMembers, NamesTheStubCannotUseOrWillLeaveOut) {
     ASSERT_EQ(warnings.size(), c.warning ? 1u : 0u) << c.name;
     if (c.warning) {
       EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    }
+    // Every name warned of but an absolute one is left out whatever the folder.
+    bool left_out = c.warning && std::string(c.warning).find("absolute") == std::string::npos;
+    if (accepted) {
+      EXPECT_EQ(LeftOutByTheStub(entry), left_out) << c.name;
+    }
+  }
+}
+
+TEST(BuilderMembers, MembersThatCannotAllLand) {
+  const std::string e_acute_437 = "\x82", e_acute_utf8 = "\xC3\xA9";
+  const std::string too_long = "a/" + std::string(300, 'n'), long_part = "a/" + std::string(256, 'n');
+  // Columns: the members' names in file order (a name after '|' has flag
+  // bit 11), a part of the refusal (null: all land).
+  const struct {
+    std::vector<std::string> names;
+    const char* refusal;
+  } cases[] = {
+      {{"a", "a/b"}, "member a and member a/b cannot both be unzipped: \"a\" is a file for the first and a folder "
+                     "for the second"},
+      {{"a/b", "a"}, "member a/b and member a cannot both be unzipped: \"a\" is a folder for the first and a file "
+                     "for the second"},
+      {{"a/", "a"}, "member a/ and member a cannot both be unzipped: \"a\" is a folder for the first"},
+      {{"a", "a/"}, "member a and member a/ cannot both be unzipped: \"a\" is a file for the first"},
+      {{"a/b", "a/b/"}, "\"a/b\" is a file for the first and a folder for the second"},
+      {{"x", "a", "a"}, "member a and member a cannot both be unzipped: \"a\" is a file for both, and the second "
+                        "would replace the first"},
+      {{"x/y/z", "x/y"}, "\"x/y\" is a folder for the first"},
+      {{"a\\b", "a"}, "member a\\b and member a cannot both be unzipped: \"a\" is a folder"},
+      {{"/a", "a/b"}, "member /a and member a/b cannot both be unzipped: \"a\" is a file"},
+      {{"x//./y", "x/y"}, "member x//./y and member x/y cannot both be unzipped: \"x/y\" is a file for both"},
+      {{"C:/a/b", "C:/a"}, "\"C:/a\" is a folder for the first"},
+      {{e_acute_437, "|" + e_acute_utf8}, "\"\xC3\xA9\" is a file for both"},
+      {{"a/", "a/", "./a/", "a/b"}, nullptr},  // a folder is made once, whoever names it
+      {{"a", "ab/c", "A/b"}, nullptr},
+      {{"./", "a"}, nullptr},  // the unzip folder itself
+      // Members the stub leaves out land nowhere.
+      {{"a", "a/../b"}, nullptr},
+      {{"a", too_long}, nullptr},
+      {{"a", long_part}, nullptr},
+  };
+  for (const auto& c : cases) {
+    ZipArchive archive;
+    for (const std::string& name : c.names) {
+      ZipEntry entry;
+      entry.name = name;
+      if (name[0] == '|') {
+        entry.name = name.substr(1);
+        entry.flags = 0x0800;
+      }
+      archive.in_file_order.push_back(archive.entries.size());
+      archive.entries.push_back(entry);
+    }
+    std::string error;
+    bool accepted = CheckNameConflicts(archive, &error);
+    EXPECT_EQ(accepted, c.refusal == nullptr) << c.names[0] << " ...: " << error;
+    if (c.refusal) {
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
     }
   }
 }

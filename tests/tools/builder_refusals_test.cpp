@@ -149,6 +149,8 @@ Bytes NameWithNul() { return MakeZip({{std::string("a\0/../../evil", 13), "x"}})
 Bytes EmptyName() { return MakeZip({{"A.TXT", "alpha\n"}, {"", "nameless"}}); }
 Bytes DotName() { return MakeZip({{".", "dot"}}); }
 Bytes DotDotName() { return MakeZip({{"..", "dot dot"}}); }
+Bytes FileWhereAFolderIs() { return MakeZip({{"DIR/B.TXT", "bravo\n"}, {"DIR", "a file"}}); }
+Bytes NameTwice() { return MakeZip({{"A.TXT", "alpha\n"}, {"A.TXT", "another alpha\n"}}); }
 // Data that do not stand for what the headers say.
 Bytes StoredCrcWrong() {
   return WithBothHeaders([](uint8_t* l, uint8_t* c) {
@@ -241,6 +243,8 @@ TEST_F(BuilderRefusals, MalformedArchives) {
       {"empty_name", EmptyName, "the member whose local header is at offset 41 has an empty name"},
       {"dot_name", DotName, "member .: its name is \".\" or \"..\", which names no file"},
       {"dot_dot_name", DotDotName, "member ..: its name is"},
+      {"file_where_a_folder_is", FileWhereAFolderIs, "member DIR/B.TXT and member DIR cannot both be unzipped"},
+      {"name_twice", NameTwice, "member A.TXT and member A.TXT cannot both be unzipped"},
       {"stored_crc_wrong", StoredCrcWrong, "member A.TXT: bad CRC"},
       {"stored_sizes_differ", StoredSizesDiffer, "member A.TXT: stored with 6 bytes of data, its header says 7"},
       {"deflate_data_invalid", DeflateDataInvalid, "member A.TXT: its deflated data is damaged or cut"},

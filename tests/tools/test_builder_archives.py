@@ -12,6 +12,7 @@ import struct
 import subprocess
 import sys
 import unittest
+import warnings
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -346,6 +347,56 @@ class Refusals(unittest.TestCase):
                 self.assertIn(reason, result.stderr)
                 self.assertFalse(os.path.exists(setup))
                 self.assertEqual([n for n in os.listdir(self.ws.path) if n.startswith(".packly")], [])
+
+    def test_members_that_cannot_all_land_are_refused_where_unzip_fails_or_overwrites(self):
+        # Columns: label, the members in order (name, data, host made on:
+        # 0 MS-DOS, 3 Unix), the reason, what unzip -o does with them:
+        # "fails" (a non-zero status, a member not made), "overwrites" (status
+        # 0, fewer files than members) or "keeps both" (a backslash is part of
+        # a Unix name to unzip, a separator to the stub, as on every host).
+        cases = [
+            ("file then a member below it", [("a", b"1", 3), ("a/b", b"2", 3)],
+             'member a and member a/b cannot both be unzipped: "a" is a file for the first', "fails"),
+            ("member below then the file", [("a/b", b"2", 3), ("a", b"1", 3)],
+             'member a/b and member a cannot both be unzipped: "a" is a folder for the first', "fails"),
+            ("folder entry then the file", [("a/", b"", 3), ("a", b"1", 3)], '"a" is a folder for the first', "fails"),
+            ("file then its folder entry", [("a", b"1", 3), ("a/", b"", 3)], '"a" is a file for the first', "fails"),
+            ("MS-DOS separators", [("a\\b", b"2", 0), ("a", b"1", 0)], "member a\\b and member a cannot", "fails"),
+            ("a backslash from Unix", [("a\\b", b"2", 3), ("a", b"1", 3)], "member a\\b and member a cannot",
+             "keeps both"),
+            ("a drive below a file", [("C:/a/b", b"2", 3), ("C:/a", b"1", 3)], '"C:/a" is a folder for the first',
+             "fails"),
+            ("the same path spelt twice", [("x//./y", b"1", 3), ("x/y", b"2", 3)], '"x/y" is a file for both',
+             "overwrites"),
+            ("absolute below a file", [("a", b"1", 3), ("/a/b", b"2", 3)], "member a and member /a/b cannot", "fails"),
+            ("a name twice", [("a", b"1", 3), ("a", b"2", 3)],
+             '"a" is a file for both, and the second would replace the first', "overwrites"),
+        ]
+        for label, members, reason, by_unzip in cases:
+            with self.subTest(label):
+                out = self.ws / (label.replace(" ", "_") + ".zip")
+                with warnings.catch_warnings():
+                    warnings.simplefilter("ignore")  # zipfile's "Duplicate name"
+                    with zipfile.ZipFile(out, "w") as z:
+                        for name, data, host in members:
+                            info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+                            info.filename = name  # as given, without zipfile's clean-up
+                            info.create_system = host
+                            z.writestr(info, data)
+                unzipped = self.ws / (label.replace(" ", "_") + "-unzip")
+                os.makedirs(unzipped)
+                status = subprocess.run(["unzip", "-o", "-q", out, "-d", unzipped], capture_output=True).returncode
+                files = sum(len(names) for _, _, names in os.walk(unzipped))
+                if by_unzip == "fails":
+                    self.assertGreater(status, 1)
+                else:
+                    self.assertEqual((status, files), (0, 1 if by_unzip == "overwrites" else 2))
+                setup = self.ws / "setup"
+                result = build(out, setup)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                self.assertIn(reason, result.stderr)
+                self.assertFalse(os.path.exists(setup))
 
     def test_an_existing_output_is_left_whole_by_a_refusal(self):
         out = self.ws / "enc.zip"

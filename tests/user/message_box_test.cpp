@@ -192,6 +192,45 @@ TEST_F(MessageBoxTest, LongTextStaysOnTheScreenAndIsDrawnWhole) {
   }
 }
 
+// The startup message is OEM text: its box draws it as the console shows
+// it, where the same bytes as ANSI text are other characters.
+TEST_F(MessageBoxTest, AnOemTextIsDrawnAsTheConsoleShowsIt) {
+  // Columns: the bytes; drawn as OEM text; drawn as ANSI text (UTF-8 both).
+  struct Case {
+    const char* bytes;
+    const char* oem;
+    const char* ansi;
+  };
+  const Case cases[] = {
+      {"Caf\x82 na\x8Bve \xAB", "Caf\xC3\xA9 na\xC3\xAFve \xC2\xBD", "Caf\xE2\x80\x9A na\xE2\x80\xB9ve \xC2\xAB"},
+      {"\x01 \xC9\xCD\xBB \xE1", "\xE2\x98\xBA \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xC3\x9F",
+       "\x01 \xC3\x89\xC3\x8D\xC2\xBB \xC3\xA1"},
+  };
+  for (const Case& c : cases) {
+    for (bool oem : {true, false}) {
+      std::vector<GdiTextRun> runs;
+      SetModalIdleHook(Script({[&] {
+        MessageBoxInfo info;
+        ASSERT_TRUE(CurrentMessageBox(&info));
+        GdiRecordTextRuns(&runs);
+        InvalidateRect(GetDlgItem(info.hwnd, 0xFFFF), nullptr, TRUE);
+        UpdateWindow(info.hwnd);
+        GdiRecordTextRuns(nullptr);
+      }}));
+      if (oem) {
+        MessageBoxOem(owner, c.bytes, "Packly Self-Extractor", MB_OK);
+      } else {
+        MessageBox(owner, c.bytes, "Packly Self-Extractor", MB_OK);
+      }
+      SetModalIdleHook(nullptr);
+      std::string drawn;
+      for (const GdiTextRun& run : runs)
+        if (run.text == c.bytes) drawn = run.shown;
+      EXPECT_EQ(drawn, oem ? c.oem : c.ansi) << c.bytes << (oem ? " as OEM" : " as ANSI");
+    }
+  }
+}
+
 TEST_F(MessageBoxTest, OtherWindowsKeepTheirTimersAndPaint) {
   SetTimer(owner, 1, 100, nullptr);
   int ticksSeen = 0;

@@ -78,6 +78,20 @@ TEST_F(UnzipRun, ReportsTheCountInABoxAndTheStatusLineAndCanRunAgain) {
   EXPECT_TRUE(closedByScript);
 }
 
+// 65,540 members, ten names written again and again with the overwrite box
+// checked: the count goes past 16 bits whole, in the box and the status line.
+TEST_F(UnzipRun, ACountPast65535IsReportedWhole) {
+  ZipWriter zip;
+  for (int i = 0; i < 65540; ++i) zip.Add(StoredMember("f" + std::to_string(i % 10), ""));
+  UseArchive(zip.Finish());
+  dialogSteps = {Click(IDC_OVERWRITE), Click(IDOK)};
+  RunDialog();
+  ASSERT_EQ(boxes.size(), 1u);
+  ExpectBox(0, "65540 files unzipped successfully", MB_OK);
+  ASSERT_TRUE(boxes[0].dialog);
+  EXPECT_EQ(boxes[0].dialog->status, "65540 files unzipped successfully");
+}
+
 TEST_F(UnzipRun, AutomaticModeExtractsAndClosesWithoutAResultBox) {
   UseArchive(ThreeFiles());
   std::string line = "-AUTO " + out;

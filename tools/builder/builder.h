@@ -255,8 +255,8 @@ Bytes TimestampRecord(uint32_t seconds);
 // The mode of a valid ASi record in the field, or 0.
 uint32_t AsiUnixMode(const Bytes& field);
 
-// --- What each member becomes (member_name.cpp, member_time.cpp,
-//     member_mode.cpp) ---
+// --- What each member becomes (member_name.cpp, name_conflicts.cpp,
+//     member_time.cpp, member_mode.cpp) ---
 bool IsFolderName(const std::string& name);
 // Made on Unix or macOS: the high 16 bits of its external attributes are its
 // Unix mode.
@@ -267,6 +267,20 @@ bool MadeOnUnix(const ZipEntry& entry);
 void NormaliseName(ZipEntry* entry);
 // A name the stub cannot use is refused; one it will leave out is warned of.
 bool CheckMemberName(const ZipEntry& entry, Warnings* warnings, std::string* error);
+// The name as the host will hold it: its UTF-8 bytes, or code page 437 as
+// the stub converts it.
+std::string HostName(const ZipEntry& entry);
+// Left out wherever the stub runs: a ".." part, a name longer than the
+// stub's buffer, a part longer than the host allows.
+bool LeftOutByTheStub(const ZipEntry& entry);
+// The path the name gives below the unzip folder: the host name's parts
+// between either separator, without the empty and "." ones (a leading
+// separator among them), joined by '/'.
+std::string LandingPath(const ZipEntry& entry);
+// Every member the stub unzips must land as listed: no file where another
+// member has a folder along its path or is a folder itself, and no two files
+// of one path (name_conflicts.cpp). The refusal names both members.
+bool CheckNameConflicts(const ZipArchive& archive, std::string* error);
 // The UTC modification time the archive holds for the member (the local
 // extended timestamp, old Info-ZIP or PKWARE Unix record as unzip takes
 // them, else the central one's, else an NTFS record's), in a form the stub
@@ -300,6 +314,8 @@ bool EncodeSettingsBlock(const SettingsTexts& texts, Bytes* block, std::string* 
 bool DecodeSettingsBlock(const Bytes& block, SettingsTexts* texts, std::string* error);
 
 // --- The header record (header_record.cpp) ---
+// Where the record's magic first starts in `bytes`, or `size`.
+size_t FindMagic(const uint8_t* bytes, size_t size);
 // Where the stub's pristine record starts, looked for in its first bytes.
 bool FindHeaderRecord(const Bytes& stub, size_t* offset, std::string* error);
 

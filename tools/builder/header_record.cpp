@@ -16,9 +16,18 @@ bool IsPristine(const uint8_t* r) {
 
 }  // namespace
 
+size_t FindMagic(const uint8_t* bytes, size_t size) {
+  for (const uint8_t* p = bytes; size >= sizeof SFX_MAGIC && p <= bytes + size - sizeof SFX_MAGIC; ++p) {
+    p = (const uint8_t*)std::memchr(p, SFX_MAGIC[0], (size_t)(bytes + size - sizeof SFX_MAGIC + 1 - p));
+    if (p == nullptr) break;
+    if (std::memcmp(p, SFX_MAGIC, sizeof SFX_MAGIC) == 0) return (size_t)(p - bytes);
+  }
+  return size;
+}
+
 bool FindHeaderRecord(const Bytes& stub, size_t* offset, std::string* error) {
-  for (size_t p = 0; p + sizeof SFX_MAGIC <= stub.size(); ++p) {
-    if (stub[p] != SFX_MAGIC[0] || std::memcmp(&stub[p], SFX_MAGIC, sizeof SFX_MAGIC) != 0) continue;
+  size_t p = FindMagic(stub.data(), stub.size());
+  if (p < stub.size()) {
     if (p >= SFX_HEADER_LATEST_START) {
       *error = "stub's header record starts at " + std::to_string(p) + ", too far in for the DOS program's scan";
       return false;

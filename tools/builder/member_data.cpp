@@ -84,13 +84,13 @@ bool CheckArchiveData(const InputFile& in, ZipArchive* archive, bool stored, std
     } else if (!CheckMemberData(in, data, &fault, &stream_length, error)) {
       return false;
     }
-    std::string member = "member " + ShownName(e.name, e.flags);
     if (!fault.empty()) {
-      *error = member + ": " + fault;
+      *error = "member " + ShownName(e.name, e.flags) + ": " + fault;
       return false;
     }
     if (stream_length < e.compressed) {
-      archive->warnings.push_back(member + ": its Deflate stream ends " + std::to_string(e.compressed - stream_length) +
+      archive->warnings.push_back("member " + ShownName(e.name, e.flags) + ": its Deflate stream ends " +
+                                  std::to_string(e.compressed - stream_length) +
                                   " bytes before its data do; those are left out");
       e.compressed = stream_length;
     }

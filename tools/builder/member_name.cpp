@@ -38,14 +38,24 @@ bool UnicodePath(const Bytes& field, const std::string& stored, std::string* nam
   return false;
 }
 
-std::vector<std::string> Components(const std::string& name) {
-  std::vector<std::string> parts(1);
-  for (char c : name) {
-    if (c == '/' || c == '\\') {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
-    }
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// What the parts of a name between its separators hold.
+struct Parts {
+  bool parent = false;       // a ".." part
+  bool too_long = false;     // one longer than the host allows
+  bool ends_in_dot = false;  // the last part is "."
+};
+
+Parts ScanParts(const std::string& name) {
+  Parts parts;
+  for (size_t start = 0, i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !IsSeparator(name[i])) continue;
+    size_t length = i - start;
+    parts.parent = parts.parent || (length == 2 && name[start] == '.' && name[start + 1] == '.');
+    parts.too_long = parts.too_long || length > HOST_COMPONENT_LIMIT;
+    parts.ends_in_dot = length == 1 && name[start] == '.';
+    start = i + 1;
   }
   return parts;
 }
@@ -55,6 +65,10 @@ std::string Member(const ZipEntry& entry) { return "member " + ShownName(entry.n
 }  // namespace
 
 std::string ShownName(const std::string& name, uint16_t flags) {
+  // Printable ASCII, nearly every name, shows as it is in either character set.
+  bool printable = true;
+  for (char c : name) printable = printable && c >= 0x20 && c < 0x7F;
+  if (printable) return name;
   return HostTextForTerminal(flags & ZIP_FLAG_UTF8_NAME ? name : CodePageToUtf8(name, CodePage::Oem437));
 }
 
@@ -89,7 +103,7 @@ void NormaliseName(ZipEntry* entry) {
 
 bool CheckMemberName(const ZipEntry& entry, Warnings* warnings, std::string* error) {
   const std::string& name = entry.name;
-  std::vector<std::string> parts = Components(name);
+  Parts parts = ScanParts(name);
   if (name.empty()) {
     *error = "the member whose local header is at offset " + std::to_string(entry.local_offset) +
              " has an empty name, which names no file";
@@ -99,16 +113,12 @@ bool CheckMemberName(const ZipEntry& entry, Warnings* warnings, std::string* err
     *error = Member(entry) + ": its name holds a NUL byte";
     return false;
   }
-  if (name == "." || name == ".." || (!IsFolderName(name) && parts.back() == ".")) {
+  if (name == "." || name == ".." || (!IsFolderName(name) && parts.ends_in_dot)) {
     *error = Member(entry) + ": its name is \".\" or \"..\", which names no file";
     return false;
   }
-  bool up = false, long_part = false;
-  for (const std::string& part : parts) {
-    up = up || part == "..";
-    long_part = long_part || part.size() > HOST_COMPONENT_LIMIT;
-  }
-  if (up) warnings->push_back(Member(entry) + ": a \"..\" in its name leads outside the folder; it will be left out");
+  if (parts.parent)
+    warnings->push_back(Member(entry) + ": a \"..\" in its name leads outside the folder; it will be left out");
   bool drive = name.size() >= 2 && name[1] == ':' && ((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z');
   if (name[0] == '/' || name[0] == '\\' || drive)
     warnings->push_back(Member(entry) + ": its name is absolute (a root or a drive); it is unzipped below the folder "
@@ -116,8 +126,31 @@ bool CheckMemberName(const ZipEntry& entry, Warnings* warnings, std::string* err
   if (name.size() > STUB_NAME_LIMIT)
     warnings->push_back(Member(entry) + ": its name is " + std::to_string(name.size()) + " bytes long, more than " +
                         std::to_string(STUB_NAME_LIMIT) + "; it will be left out");
-  else if (long_part)
+  else if (ScanParts(HostName(entry)).too_long)
     warnings->push_back(Member(entry) + ": a part of its name is longer than the host's " +
                         std::to_string(HOST_COMPONENT_LIMIT) + " bytes; it will be left out");
   return true;
+}
+
+std::string HostName(const ZipEntry& entry) {
+  return entry.flags & ZIP_FLAG_UTF8_NAME ? entry.name : CodePageToUtf8(entry.name, CodePage::Oem437);
+}
+
+bool LeftOutByTheStub(const ZipEntry& entry) {
+  Parts parts = ScanParts(HostName(entry));
+  return parts.parent || entry.name.size() > STUB_NAME_LIMIT || parts.too_long;
+}
+
+std::string LandingPath(const ZipEntry& entry) {
+  std::string host = HostName(entry), path;
+  for (size_t start = 0, i = 0; i <= host.size(); ++i) {
+    if (i < host.size() && !IsSeparator(host[i])) continue;
+    size_t length = i - start;
+    if (length > 0 && !(length == 1 && host[start] == '.')) {
+      if (!path.empty()) path += '/';
+      path.append(host, start, length);
+    }
+    start = i + 1;
+  }
+  return path;
 }

@@ -90,11 +90,12 @@ bool WalkCentral(const InputFile& in, uint64_t* at, SfxWalk* walk, std::string* 
 }  // namespace
 
 bool ReadSfxRecord(const InputFile& in, SfxInfo* info, std::string* error) {
-  Bytes head(in.size < SFX_HEADER_SCAN_LIMIT ? (size_t)in.size : SFX_HEADER_SCAN_LIMIT);
-  if (!ReadAt(in, 0, head.data(), head.size(), error)) return false;
+  static uint8_t head[SFX_HEADER_SCAN_LIMIT];
+  size_t length = in.size < sizeof head ? (size_t)in.size : sizeof head;
+  if (!ReadAt(in, 0, head, length, error)) return false;
   uint8_t r[SFX_HEADER_SIZE];
-  for (size_t p = 0; p + sizeof SFX_MAGIC <= head.size() && p < SFX_HEADER_LATEST_START; ++p) {
-    if (head[p] != SFX_MAGIC[0] || std::memcmp(&head[p], SFX_MAGIC, sizeof SFX_MAGIC) != 0) continue;
+  size_t p = FindMagic(head, length);
+  if (p < length && p < SFX_HEADER_LATEST_START) {
     if (!ReadAt(in, p, r, sizeof r, error)) return false;
     info->record = p;
     info->prefix_crc = ReadLe32(r + SFX_OFFSET_PREFIX_CRC);

@@ -72,15 +72,17 @@ void CheckCentral(const SfxWalk& walk, const SfxInfo& info, std::vector<std::str
   for (size_t i = 0; i < walk.central.size(); ++i) {
     const WalkedCentral& c = walk.central[i];
     auto found = by_offset.find(c.local_offset);
-    std::string record = "central directory record " + std::to_string(i + 1) + " (" + ShownName(c.name, c.flags) +
-                         ", offset " + std::to_string(c.local_offset) + ")";
+    auto record = [&c, i] {
+      return "central directory record " + std::to_string(i + 1) + " (" + ShownName(c.name, c.flags) + ", offset " +
+             std::to_string(c.local_offset) + ")";
+    };
     if (found == by_offset.end()) {
-      problems->push_back(record + " points at no local entry the walk meets");
+      problems->push_back(record() + " points at no local entry the walk meets");
       continue;
     }
     const WalkedMember& m = walk.members[found->second];
-    if (c.name != m.name) problems->push_back(record + " does not name " + Member(m) + ", which is there");
-    if (listed[found->second]) problems->push_back(record + " lists " + Member(m) + " a second time");
+    if (c.name != m.name) problems->push_back(record() + " does not name " + Member(m) + ", which is there");
+    if (listed[found->second]) problems->push_back(record() + " lists " + Member(m) + " a second time");
     listed[found->second] = true;
   }
   if (info.fields.end_record_offset != 0 && walk.end_record != 0 && walk.end_record != info.fields.end_record_offset)

@@ -144,8 +144,11 @@ bool FindZipEnd(const InputFile& in, ZipEnd* end, std::string* error) {
   bool found = false;
   uint64_t chosen = 0;
   for (uint64_t p = length >= ZIP_END_SIZE ? length - ZIP_END_SIZE + 1 : 0; p-- > 0;) {
+    const void* letter = memrchr(tail, 'P', (size_t)p + 1);
+    if (letter == nullptr) break;
+    p = (uint64_t)((const uint8_t*)letter - tail);
     if (found && chosen - p > ZIP_END_SIZE + ZIP_END_COMMENT_LIMIT) break;
-    if (tail[p] != 'P' || ReadLe32(tail + p) != ZIP_END_SIGNATURE) continue;
+    if (ReadLe32(tail + p) != ZIP_END_SIGNATURE) continue;
     uint64_t comment_end = p + ZIP_END_SIZE + ReadLe16(tail + p + ZIP_END_COMMENT_LENGTH);
     if (comment_end > length || (found && comment_end <= chosen)) continue;
     ZipEnd candidate;

@@ -150,6 +150,7 @@ bool ReadLocalEntries(const InputFile& in, uint64_t central_start, ZipArchive* a
   for (ZipEntry& entry : archive->entries)
     if (!NormaliseEntry(&entry, &archive->warnings, error) || !CheckMemberName(entry, &archive->warnings, error))
       return false;
+  if (!CheckNameConflicts(*archive, error)) return false;
   LayOutArchive(archive);
   return true;
 }
