@@ -13,8 +13,6 @@
 #include "engine/engine.h"
 #include "fuzz/dos_seam.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/base/host_folders.h"
-#include "platform/base/program_paths.h"
 #include "platform/dos.h"
 #include "platform/exact_names.h"
 #include "platform/host_path.h"
@@ -61,8 +59,7 @@ void ResetProgramState(void) {
   progressTotal = 0;
   consoleText.clear();
   readEnd = 0;
-  HostForgetFolders();  // the folder was emptied and entered behind the platform's back
-  ForgetProgramNames();
+  ForgetNames();  // the folder was emptied and entered behind the platform's back
 }
 
 // What the process's end would have released: the decoded console table

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/host_folders.h"
+#include "platform/base/program_paths.h"
+
 const std::string& ScratchFolder(void) {
   static ScratchDir folder([] {
     const char* base = getenv("PACKLY_FUZZ_TMP");
@@ -109,4 +112,9 @@ void Finding(const std::string& what) {
   fputs("\n", stderr);
   fflush(stderr);
   abort();
+}
+
+void ForgetNames(void) {
+  HostForgetFolders();
+  ForgetProgramNames();
 }
