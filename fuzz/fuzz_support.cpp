@@ -13,6 +13,7 @@
 
 #include "platform/base/host_folders.h"
 #include "platform/base/program_paths.h"
+#include "platform/host_path.h"
 
 const std::string& ScratchFolder(void) {
   static ScratchDir folder([] {
@@ -104,6 +105,13 @@ void EmptyFolder(const std::string& folder) {
   if (fd < 0) return;
   EmptyOpenFolder(fd);
   close(fd);
+}
+
+bool InsideFolder(const std::string& hostPath, const std::string& folder) {
+  std::string path = HostAbsolutePath(hostPath);
+  std::string root = HostAbsolutePath(folder);
+  // The folder itself counts: a file cannot be made in its place.
+  return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
 }
 
 void Finding(const std::string& what) {

@@ -26,6 +26,8 @@ std::vector<std::string> FolderEntriesOf(int folder);  // an open folder's, from
 std::map<std::string, uint64_t> RegularFiles(const std::string& folder);
 // Removes everything in `folder` but the folder itself.
 void EmptyFolder(const std::string& folder);
+// True when `hostPath`, made absolute by its text, is `folder` or lies inside it.
+bool InsideFolder(const std::string& hostPath, const std::string& folder);
 // The platform forgets every name and folder it knows, as a new process
 // starts knowing none (after a folder was emptied behind its back).
 void ForgetNames(void);
