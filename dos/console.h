@@ -46,6 +46,8 @@
 #define INTERNAL_ERROR_3 "Internal error 3"
 #define FOLDER_TOO_LONG_TEXT "The folder name is too long."
 #define SKIPPED_NOT_A_FILE_TEXT "Skipped %s: not a name for a file"
+#define SKIPPED_LINK_OUTSIDE_TEXT "Skipped %s: link target may leave the folder"
+#define SKIPPED_NOT_A_LINK_TEXT "Skipped %s: link has no usable target"
 #define NO_ANSWER_TEXT \
   "No answer was given: standard input is closed or at its end.  To unzip from a script:  "
 #define PROGRESS_DOT_BYTES 10000

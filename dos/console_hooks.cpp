@@ -45,6 +45,7 @@ static bool CreateConsoleOutputFile(void) {
 }
 
 static const char* ConsoleOutputName(void) { return outputPath; }
+static void NameOutputPath(void) { strcpy(outputPath, engine.memberName); }
 
 // The program's own file is in use however the program was started: writing
 // it would pull the running code from under it.
@@ -57,6 +58,7 @@ void InstallConsoleHooks(void) {
   engineHooks.checkInUse = OwnFileInUse;
   engineHooks.createOutputFile = CreateConsoleOutputFile;
   engineHooks.outputName = ConsoleOutputName;
+  engineHooks.outputNamed = NameOutputPath;
   engineHooks.showStatus = WriteMemberLine;
   engineHooks.progressAfterWrite = PrintProgressDots;
   engineHooks.memberDone = EndConsoleLine;

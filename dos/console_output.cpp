@@ -69,6 +69,8 @@ static const char* SkippedText(SkipReason why) {
     case SKIP_OUTSIDE_FOLDER: return DosMessageText(DOS_MSG_SKIPPED_OUTSIDE);
     case SKIP_IN_USE: return DosMessageText(DOS_MSG_SKIPPED_IN_USE);
     case SKIP_NOT_A_FILE_NAME: return SKIPPED_NOT_A_FILE_TEXT;
+    case SKIP_LINK_OUTSIDE: return SKIPPED_LINK_OUTSIDE_TEXT;
+    case SKIP_NOT_A_LINK: return SKIPPED_NOT_A_LINK_TEXT;
   }
   return DosMessageText(DOS_MSG_SKIPPED_OUTSIDE);
 }

@@ -9,6 +9,9 @@
 //   target.cpp        PrepareTarget: target path, in-use check, folders, overwrite
 //   member.cpp        ExtractMember, SetOutputFileTime, BaseName, CompareBytes
 //   extra_fields.cpp  ReadLocalExtraField, SetOutputFileMode: UTC time, Unix mode
+//   folder_entries.cpp UnzipFolderEntry, SetFolderEntries: directory entries
+//   links.cpp         UnzipLinkEntry, MakePendingLinks, CheckLinkTarget
+//   pending.cpp       NotePending, NextPending: the work left for the run's end
 //   feed.cpp          input feed, staging buffer, window flush, checked writes
 //   deflate_input.cpp the Deflate path's input: large reads with the block feed's outcome
 //   inflate.cpp       Inflate: raw Deflate through zlib under the window contract
@@ -82,6 +85,7 @@ struct EngineState {
   MemberExtras memberExtras;
   char memberName[PATH_BUFFER_SIZE];
   bool memberNameTooLong;
+  bool memberIsFolder;  // a directory entry: the name ends in a separator
 
   // The member being written.
   HFILE outputFile;
@@ -131,6 +135,8 @@ enum SkipReason {
   SKIP_OUTSIDE_FOLDER,  // a ".." component, or a name that leaves the current folder
   SKIP_IN_USE,          // the system has the file loaded
   SKIP_NOT_A_FILE_NAME, // the name is empty or ".", naming its folder rather than a file
+  SKIP_LINK_OUTSIDE,    // a link whose target is absolute or leads out of the unzip folder
+  SKIP_NOT_A_LINK,      // a link whose target is empty, holds a NUL or is too long
 };
 
 // How a front end plugs into the engine. reportError and text are required;
@@ -145,6 +151,7 @@ struct EngineHooks {
   bool (*confirmOverwrite)(void);         // false: skip the member
   bool (*createOutputFile)(void);         // sets engine.outputFile; false on failure
   const char* (*outputName)(void);        // the output file as messages name it
+  void (*outputNamed)(void);              // a link's target path names the output from now on
   void (*showStatus)(void);               // the member's output file is created
   void (*progressBeforeWrite)(uint16_t count);  // a full staging buffer
   void (*progressAfterWrite)(uint16_t count);   // a full buffer or a remainder
@@ -191,6 +198,49 @@ void SetOutputFileTime(void);
 // always passing over exactly that many bytes.
 void ReadLocalExtraField(uint16_t length);
 void SetOutputFileMode(void);
+[[noreturn]] void ReportBadCrc(uint32_t computed);
+
+// ---- Directory entries, links and the work left for the run's end ----------
+// The walker copies the name of a directory entry or a link as stored, for
+// the end of the run, before the layer turns it into OEM.
+void UnzipFolderEntry(const char* storedName, bool utf8);
+void UnzipLinkEntry(const char* storedName, bool utf8);
+// True for a member whose Unix mode says it is a symbolic link.
+bool IsLinkMember(void);
+// Once the walk is done: the links first, then the folders' times and modes,
+// so that nothing is written below a folder after its time is set.
+void MakePendingLinks(void);
+void SetFolderEntries(void);
+void CreateTargetFolder(void);
+
+enum LinkTargetCheck { LINK_TARGET_INSIDE, LINK_TARGET_OUTSIDE, LINK_TARGET_NONE };
+// Whether a link named `linkName` (a member name, either separator) with
+// `target` stays below the unzip folder: relative, its ".." components only
+// at its start and no more of them than the folders above the link.
+LinkTargetCheck CheckLinkTarget(const char* linkName, const uint8_t* target, uint16_t length);
+#define LINK_TARGET_MAX 4095  // the longest target the host takes
+
+// The pending work, in the order of the archive: a pool of fixed size and,
+// past it, a scratch file of the platform's.
+#define PENDING_POOL_SIZE 32768
+#define PENDING_FOLDER 1
+#define PENDING_LINK 2
+#define PENDING_DATA_MAX LINK_TARGET_MAX
+struct PendingEntry {
+  uint8_t kind;
+  bool utf8;
+  char storedName[PATH_BUFFER_SIZE];  // NUL-terminated
+  uint16_t dataLength;
+  uint8_t data[PENDING_DATA_MAX];     // a link's target; a folder's time and mode
+};
+void NotePending(uint8_t kind, const char* storedName, bool utf8, const uint8_t* data, uint16_t dataLength);
+// From the first entry noted again; NextPending gives each in turn, then null.
+void RewindPending(void);
+const PendingEntry* NextPending(void);
+// Forgets every entry, closing the scratch file.
+void DiscardPending(void);
+// The member that `entry` noted, named again: its name, the layer's member.
+void RenameMember(const PendingEntry* entry);
 // Both separators count, in names from the archive and in folders alike.
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // 0 when the first count bytes are equal, 1 at the first difference.

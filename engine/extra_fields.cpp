@@ -70,10 +70,10 @@ void ReadLocalExtraField(uint16_t length) {
   SkipForward(left);
 }
 
-// Only the execute bits of a regular file are taken; the rest of the file's
-// mode stays as its creation made it, so no set-id bit is ever set.
+// A regular file's mode gives its permission bits; anything else, or no
+// mode, the bits a new file gets. The platform takes no set-id or sticky bit.
 void SetOutputFileMode(void) {
   const MemberExtras& extras = engine.memberExtras;
-  if (!extras.hasUnixMode || (extras.unixMode & UNIX_TYPE_MASK) != UNIX_REGULAR_FILE) return;
-  DosAddExecuteBits(engine.outputFile, extras.unixMode);
+  bool regular = extras.hasUnixMode && (extras.unixMode & UNIX_TYPE_MASK) == UNIX_REGULAR_FILE;
+  DosSetFileMode(engine.outputFile, regular, extras.unixMode);
 }

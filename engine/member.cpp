@@ -1,5 +1,6 @@
 // Writing one member: create the file, copy or decode its data through the
-// staging buffer, give it the member's time and execute bits, compare the CRC.
+// staging buffer, give it the member's time and permission bits, compare the
+// CRC.
 #include <cstring>
 
 #include "engine/crc32.h"
@@ -15,7 +16,7 @@ static void PrepareStreams(void) {
   crcRegister = 0xFFFFFFFFu;
 }
 
-static void ReportBadCrc(uint32_t computed) {
+void ReportBadCrc(uint32_t computed) {
   wsprintf(messageBuffer, engineHooks.text(TEXT_BAD_CRC), engineHooks.outputName(), computed,
            engine.localHeader.crc32);
   EngineFail(messageBuffer);

@@ -27,8 +27,18 @@ static bool LeavesCurrentFolder(const char* name) {
 }
 
 // An empty name, or one whose last component is ".", names the folder it is
-// in rather than a file there.
+// in rather than a file there. A directory entry's name is read without the
+// separator that ends it; one whose text ends before it (at a NUL) names
+// nothing.
 static bool NamesNoFile(const char* name) {
+  char folder[PATH_BUFFER_SIZE];
+  if (engine.memberIsFolder) {
+    size_t length = strlen(name);
+    if (length == 0 || !IsSeparator(name[length - 1])) return true;
+    memcpy(folder, name, length - 1);
+    folder[length - 1] = '\0';
+    name = folder;
+  }
   const char* last = BaseName(name);
   if (IsSeparator(*last)) last++;
   return *last == '\0' || strcmp(last, ".") == 0;
@@ -38,6 +48,9 @@ bool PrefixTargetFolder(void) {
   char* name = engine.memberName;
   if (HasParentComponent(name)) return SkipMember(SKIP_OUTSIDE_FOLDER);
   if (NamesNoFile(name)) return SkipMember(SKIP_NOT_A_FILE_NAME);
+  // A skip once the name has become the target path still names the member.
+  char ownName[PATH_BUFFER_SIZE];
+  strcpy(ownName, name);
   size_t folderLength = 0;
   if (engine.targetFolder[0] == '\0') {
     if (LeavesCurrentFolder(name)) return SkipMember(SKIP_OUTSIDE_FOLDER);
@@ -56,7 +69,10 @@ bool PrefixTargetFolder(void) {
   for (char* p = name; *p; p++) {
     if (*p == '/') *p = '\\';
   }
-  if (!HostUnzipTarget(name, folderLength)) return SkipMember(SKIP_NAME_TOO_LONG);
+  if (!HostUnzipTarget(name, folderLength)) {
+    strcpy(name, ownName);
+    return SkipMember(SKIP_NAME_TOO_LONG);
+  }
   return true;
 }
 
@@ -83,6 +99,22 @@ void CreateFolders(void) {
     }
     *p = separator;
   }
+}
+
+// A directory entry's target path ends in a separator, so CreateFolders has
+// made it too; unless a file of that name was there, which is no folder.
+void CreateTargetFolder(void) {
+  CreateFolders();
+  char path[PATH_BUFFER_SIZE];
+  strcpy(path, engine.memberName);
+  size_t length = strlen(path);
+  if (length > 0 && IsSeparator(path[length - 1])) path[length - 1] = '\0';
+  DOS_FIND found;
+  DosSetDta(&found);
+  bool folder = DosFindFirst(path, DOS_ATTR_HIDDEN | DOS_ATTR_DIRECTORY) == 0 && (found.attribute & DOS_ATTR_DIRECTORY);
+  if (folder) return;
+  if (engineHooks.toShownText) engineHooks.toShownText(path);
+  ReportEngineErrorWith(TEXT_CANT_CREATE_FOLDER, path);
 }
 
 bool PrepareTarget(void) {

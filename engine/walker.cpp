@@ -14,6 +14,7 @@
 // central directory record's is the largest.
 static uint8_t record[ZIP_CENTRAL_SIZE];
 static char lastNameByte;  // the name's last byte, also when the name was cut
+static char storedName[PATH_BUFFER_SIZE];  // a folder's or a link's name as stored
 
 static void ReadExactly(void* buffer, UINT count) {
   if (_lread(engine.selfFile, buffer, count) != count) ReportReadError();
@@ -39,11 +40,14 @@ void SkipForward(uint32_t count) {
   if (!SeekArchive(here + count)) ReportReadError();
 }
 
-static void CloseOutputAfterUnwind(void) {
+// A link's target may have been decoding into memory.
+static void CleanUpAfterUnwind(void) {
   if (engine.outputFile != 0) {
     _lclose(engine.outputFile);
     engine.outputFile = 0;
   }
+  engine.memoryMode = false;
+  DiscardPending();
 }
 
 // The point is disarmed on the way out, either way: once the run has
@@ -51,7 +55,7 @@ static void CloseOutputAfterUnwind(void) {
 int RunExtraction(void) {
   int code = Catch(&abortPoint);
   if (code != 0) {
-    CloseOutputAfterUnwind();
+    CleanUpAfterUnwind();
     HostUnzipRunEnds();
     if (engineHooks.runEnding) engineHooks.runEnding();
     DisarmCatch(&abortPoint);
@@ -65,6 +69,9 @@ int RunExtraction(void) {
   engine.archiveEnd = _llseek(engine.selfFile, 0, FILE_END);
   if (!SeekArchive(engine.zipStart)) ReportEngineError(TEXT_SEEK_ERROR);
   WalkArchive();
+  MakePendingLinks();
+  SetFolderEntries();
+  DiscardPending();
   HostUnzipRunEnds();
   if (engineHooks.runEnding) engineHooks.runEnding();
   DisarmCatch(&abortPoint);
@@ -114,22 +121,31 @@ void ReadLocalEntry(void) {
   LocalHeader& header = engine.localHeader;
   ReadEntryName(header.name_length, engine.memberName);
   ReadLocalExtraField(header.extra_length);
+  bool utf8 = (header.flags & ZIP_FLAG_UTF8_NAME) != 0;
+  engine.memberIsFolder = header.name_length > 0 && IsSeparator(lastNameByte);
+  bool link = !engine.memberIsFolder && IsLinkMember();
+  if (engine.memberIsFolder || link) strcpy(storedName, engine.memberName);
   // The layer knows each member by its stored name before anything names it.
-  HostMemberName(engine.memberName, (header.flags & ZIP_FLAG_UTF8_NAME) != 0);
-  // A directory entry creates nothing and is taken to carry neither data nor
-  // a descriptor: the next record starts right after its extra field.
-  if (header.name_length > 0 && IsSeparator(lastNameByte)) return;
+  HostMemberName(engine.memberName, utf8);
   bool extracted = false;
   if (engine.memberNameTooLong) {
     SkipMember(SKIP_NAME_TOO_LONG);
+  } else if (engine.memberIsFolder) {
+    UnzipFolderEntry(storedName, utf8);
+  } else if (link) {
+    UnzipLinkEntry(storedName, utf8);
   } else if (PrepareTarget()) {
     ExtractMember();
     if (engineHooks.memberDone) engineHooks.memberDone();
     extracted = true;
   }
-  // A member not written is passed over whole. After one that was, the walk
-  // goes on from where its feed stopped: the end of its data, or for a
-  // Deflate stream that ended in an earlier block, the end of that block.
+  // A directory entry is taken to carry neither data nor a descriptor: the
+  // next record starts right after its extra field.
+  if (engine.memberIsFolder) return;
+  // A member not written is passed over whole, and so is the rest of a link's
+  // data. After a file that was written, the walk goes on from where its
+  // feed stopped: the end of its data, or for a Deflate stream that ended in
+  // an earlier block, the end of that block.
   if (!extracted) SkipForward(header.compressed_size);
   header.compressed_size = 0;
   if (header.flags & ZIP_FLAG_DATA_DESCRIPTOR) SkipForward(ZIP_DESCRIPTOR_SIZE);

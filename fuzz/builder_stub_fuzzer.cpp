@@ -101,37 +101,39 @@ std::string Landing(const std::string& name) {
   return landed;
 }
 
+// The names a listed member may have: what is shown, and for a link
+// (" -> target" after the name) the name before any " -> " in it.
+std::vector<std::string> Names(const std::string& shown) {
+  std::vector<std::string> names{shown};
+  for (size_t at = shown.find(" -> "); at != std::string::npos; at = shown.find(" -> ", at + 1))
+    names.push_back(shown.substr(0, at));
+  return names;
+}
+
 // The stub names a member it leaves out on a line of its own (a name may
-// hold "Skipped "), by its name, by the name's first bytes when it is longer
-// than the stub holds, or by its target path when the host refused a part
-// of it.
-bool LeftOut(const std::string& text, const std::string& name) {
-  std::string target = RunFolder() + "/" + (name[0] == '/' ? name.substr(1) : name);
-  for (char& c : target) {
-    if (c == '/') c = '\\';
-  }
-  for (const std::string& shown : {name, name.substr(0, kStubNameLimit), target}) {
-    if (text.find("\nSkipped " + shown + ": ") != std::string::npos) return true;
+// hold "Skipped "), by its name, or by the name's first bytes when it is
+// longer than the stub holds.
+bool LeftOut(const std::string& text, const std::string& shown) {
+  for (const std::string& name : Names(shown)) {
+    for (const std::string& named : {name, name.substr(0, kStubNameLimit)}) {
+      if (text.find("\nSkipped " + named + ": ") != std::string::npos) return true;
+    }
   }
   return false;
 }
 
-// The places a listed member may have landed: its name, and for a link
-// (" -> target" after the name) the name before any " -> " in what is shown.
+// The places a listed member may have landed.
 std::vector<std::string> Places(const std::string& shown) {
-  std::vector<std::string> names{shown};
-  for (size_t at = shown.find(" -> "); at != std::string::npos; at = shown.find(" -> ", at + 1))
-    names.push_back(shown.substr(0, at));
   std::vector<std::string> places;
-  for (const std::string& name : names) {
+  for (const std::string& name : Names(shown)) {
     places.push_back(Landing(name));
     if (name.size() >= 2 && name[1] == ':') places.push_back(Landing(name.substr(2)));
   }
   return places;
 }
 
-// Today a link lands as a file holding its target's text, with the size
-// --list shows; a link made as a link is no regular file.
+// A link member is made as a link, no regular file, and counts as unzipped
+// where it stands.
 bool LandedAsLink(const std::string& place) {
   struct stat info;
   return lstat((RunFolder() + "/" + place).c_str(), &info) == 0 && S_ISLNK(info.st_mode);

@@ -121,11 +121,18 @@ WORD MakeDirInside(LPCSTR path) {
   return DosMakeDir(path);
 }
 
+WORD MakeLinkInside(LPCSTR path, const char* target, WORD length) {
+  MustBeInside("a link made", path);
+  if (length == 0 || target[0] == '/') Finding(std::string("a link to outside: ") + path);
+  return DosMakeLink(path, target, length);
+}
+
 }  // namespace
 
 void StartConsoleRuns(int* argc, char*** argv) {
   PlatformStart(*argc, *argv);
-  dosSeam = DosSeam{KeepConsoleText, OpenInside, CreateInside, MakeDirInside, AnswerYes, EndRun, ReadOnlyForward};
+  dosSeam = DosSeam{KeepConsoleText, OpenInside, CreateInside, MakeDirInside,
+                    MakeLinkInside, AnswerYes, EndRun, ReadOnlyForward};
   (void)RunningHeader();  // keeps this program's own header record in its image
   memcpy(&pristineTemplate, &headerTemplate, sizeof headerTemplate);
   const std::string& base = ScratchFolder();

@@ -15,8 +15,10 @@
 // mutated mostly as members (zip_mutator.h).
 //
 // Checked: the dialog ends; nothing is made outside the folder that holds
-// setup.exe, and only regular files and folders in it; under Windows 3.10
-// and 3.95 the program's own file is never written, whatever the answers.
+// setup.exe, and in it only regular files, folders and links that stay
+// inside it; under Windows 3.10 and 3.95 the program's own file is never
+// written, whatever the answers.
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "container/container.h"
 #include "engine/crc32.h"
@@ -122,17 +125,52 @@ int RunDialog(void) {
   return result;
 }
 
-// Only regular files and folders below `folder` (names may hold any byte,
-// a line end too, so they are walked, not listed).
-void CheckOnlyFilesAndFolders(const std::string& folder) {
+// The path a link's text names from its folder, ".." and "." read as text.
+std::string TextualTarget(const std::string& folder, const std::string& target) {
+  std::vector<std::string> parts;
+  std::string whole = folder + "/" + target;
+  size_t start = 0;
+  while (start <= whole.size()) {
+    size_t end = whole.find('/', start);
+    if (end == std::string::npos) end = whole.size();
+    std::string part = whole.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string path;
+  for (const std::string& part : parts) path += "/" + part;
+  return path;
+}
+
+// A link's target is relative and what it names lies inside `root`: as the
+// host resolves it, or, when it names nothing yet, as its text reads.
+void CheckLinkStaysInside(const std::string& path, const std::string& folder, const std::string& root) {
+  char target[4096];
+  ssize_t length = readlink(path.c_str(), target, sizeof target);
+  if (length <= 0 || target[0] == '/') Finding("a link that is absolute or empty: " + path);
+  char resolved[PATH_MAX];
+  std::string named = realpath(path.c_str(), resolved) ? std::string(resolved)
+                                                       : TextualTarget(folder, std::string(target, (size_t)length));
+  if (!InsideFolder(named, root)) Finding("a link to outside the folder: " + path + " -> " + named);
+}
+
+// Only regular files, folders and links that stay inside below `folder`
+// (names may hold any byte, a line end too, so they are walked, not listed).
+void CheckOnlyFilesAndFolders(const std::string& folder, const std::string& root) {
   for (const std::string& name : FolderEntries(folder)) {
     std::string path = folder + "/" + name;
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) Finding("cannot look at " + path);
     if (S_ISDIR(info.st_mode)) {
-      CheckOnlyFilesAndFolders(path);
+      CheckOnlyFilesAndFolders(path, root);
+    } else if (S_ISLNK(info.st_mode)) {
+      CheckLinkStaysInside(path, folder, root);
     } else if (!S_ISREG(info.st_mode)) {
-      Finding("something other than a file or folder was made: " + path);
+      Finding("something other than a file, folder or link was made: " + path);
     }
   }
 }
@@ -141,7 +179,9 @@ void CheckWhatWasMade(void) {
   for (const std::string& name : FolderEntries(ScratchFolder())) {
     if (name != "run") Finding("a file appeared beside the folder: " + name);
   }
-  CheckOnlyFilesAndFolders(runFolder);
+  char real[PATH_MAX];
+  if (!realpath(runFolder.c_str(), real)) Finding("cannot resolve " + runFolder);
+  CheckOnlyFilesAndFolders(real, real);
 }
 
 void EmptyRunFolder(void) {
@@ -207,6 +247,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t answers = data[1];
   if (2 + answers > size) return -1;
   programBytes.assign((const char*)data + 2 + answers, size - 2 - answers);
+  unlink(programPath.c_str());  // a link member may have taken its name under Windows 3.0
   WriteBytes(programPath, programBytes.data(), programBytes.size());
   StartRun();
   frontEnd.onWindows310 = (choice & 2) != 0;

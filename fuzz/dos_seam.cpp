@@ -16,6 +16,10 @@ WORD SeamDosCreate(LPCSTR path, WORD attributes, HFILE* handle) {
 
 WORD SeamDosMakeDir(LPCSTR path) { return (dosSeam.makeDir ? dosSeam.makeDir : DosMakeDir)(path); }
 
+WORD SeamDosMakeLink(LPCSTR path, const char* target, WORD length) {
+  return (dosSeam.makeLink ? dosSeam.makeLink : DosMakeLink)(path, target, length);
+}
+
 int SeamDosReadKeyEcho(void) { return (dosSeam.readKeyEcho ? dosSeam.readKeyEcho : DosReadKeyEcho)(); }
 
 void SeamDosTerminate(BYTE status) {

@@ -1,7 +1,7 @@
-// The fuzz build's hold on the six DOS services through which the console
+// The fuzz build's hold on the seven DOS services through which the console
 // program meets the world: its console (what it writes to standard output,
 // the key it reads, its end) and what it creates (files opened for writing
-// or created, folders made); and on the KERNEL read through which the engine
+// or created, folders and links made); and on the KERNEL read through which the engine
 // walks its own file.
 //
 // The engine and the console front end are compiled for fuzzing with
@@ -21,6 +21,7 @@ struct DosSeam {
   decltype(&DosOpen) open;
   decltype(&DosCreate) create;
   decltype(&DosMakeDir) makeDir;
+  decltype(&DosMakeLink) makeLink;
   decltype(&DosReadKeyEcho) readKeyEcho;
   decltype(&DosTerminate) terminate;  // must not return
   decltype(&_lread) read;
@@ -32,6 +33,7 @@ decltype(DosWrite) SeamDosWrite;
 decltype(DosOpen) SeamDosOpen;
 decltype(DosCreate) SeamDosCreate;
 decltype(DosMakeDir) SeamDosMakeDir;
+decltype(DosMakeLink) SeamDosMakeLink;
 decltype(DosReadKeyEcho) SeamDosReadKeyEcho;
 [[noreturn]] decltype(DosTerminate) SeamDosTerminate;
 decltype(_lread) Seam_lread;

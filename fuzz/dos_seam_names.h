@@ -1,5 +1,5 @@
 // Put in front of every source of the engine and the console front end in
-// the fuzz build: their calls of these seven services name the Seam forms.
+// the fuzz build: their calls of these eight services name the Seam forms.
 #ifndef PACKLY_FUZZ_DOS_SEAM_NAMES_H
 #define PACKLY_FUZZ_DOS_SEAM_NAMES_H
 
@@ -9,6 +9,7 @@
 #define DosOpen SeamDosOpen
 #define DosCreate SeamDosCreate
 #define DosMakeDir SeamDosMakeDir
+#define DosMakeLink SeamDosMakeLink
 #define DosReadKeyEcho SeamDosReadKeyEcho
 #define DosTerminate SeamDosTerminate
 #define _lread Seam_lread

@@ -55,6 +55,27 @@ def python_zips():
     yield hostile.getvalue()
 
 
+def asi_unix(mode):
+    rest = struct.pack("<HIHH", mode, 0, 1000, 1000)
+    return struct.pack("<HHI", 0x756E, 14, zlib.crc32(rest)) + rest
+
+
+def unix_zip():
+    """What the builder writes for a Unix tree: folder entries with their
+    mode and UTC time, links (one inside, one leaving, one absolute) as ASi
+    records, and a member whose path goes through a link's name."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        for name, mode, data in [("d/", 0o40750, b""), ("d/e/", 0o40755, b""), ("d/link", 0o120777, b"../top.txt"),
+                                 ("out", 0o120777, b"../x"), ("abs", 0o120777, b"/etc"), ("via", 0o120777, b"d"),
+                                 ("via/x.txt", 0o100600, b"through"), ("top.txt", 0o100755, b"top\n")]:
+            info = zipfile.ZipInfo(name, (2020, 9, 13, 14, 26, 40))
+            info.create_system, info.external_attr = 3, mode << 16
+            info.extra = asi_unix(mode) + struct.pack("<HHBI", 0x5455, 5, 1, 1600000000)
+            z.writestr(info, data)
+    return buffer.getvalue()
+
+
 def crafted_size_zips():
     """Size fields that, taken as signed seeks, would send the walk round: a
     member left out for its name, whose size is 2 GiB, nearly 4 GiB, or lands
@@ -168,7 +189,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     n = 0
-    for archive in archives + list(crafted_size_zips()):
+    for archive in archives + list(crafted_size_zips()) + [unix_zip()]:
         for choice in (0x01, 0x06):  # folder argument; current folder with settings and end check
             write(out, "console_run_fuzzer", n, bytes([choice]) + archive)
             n += 1
@@ -199,6 +220,7 @@ def main():
     for i, archive in enumerate(archives):
         write(out, "zip_layout_fuzzer", i, archive)
         write(out, "builder_stub_fuzzer", i, archive)
+    write(out, "zip_layout_fuzzer", len(archives), unix_zip())
     for i, archive in enumerate(builder_zips()):
         write(out, "builder_stub_fuzzer", len(archives) + i, archive)
     for i, t in enumerate(templates):
@@ -211,7 +233,7 @@ def main():
         z.writestr("setup.exe", b"not the program")
         z.writestr("readme.txt", b"Read me first.\n")
     n = 0
-    for archive in archives[:4] + [own.getvalue()]:
+    for archive in archives[:4] + [own.getvalue(), unix_zip()]:
         for choice, answers in ((0x00, b""), (0x13, b"\x00\x01\x02"), (0x1B, b"\x01"), (0x11, b"\x00\x00\x00\x00")):
             write(out, "dialog_unzip_fuzzer", n, bytes([choice, len(answers)]) + answers + archive)
             n += 1

@@ -39,6 +39,7 @@
 //   base/host_files.h/.cpp    the one table of open files, DOS error codes
 //   base/host_folders.h/.cpp  what the run has learnt of the host's folders
 //   base/unzip_folder.h/.cpp  below the unzip folder: held folders, checked, no link followed
+//   base/host_links.h/.cpp    symbolic links made along the target below the unzip folder
 //   base/host_self.h/.cpp     the running program's own file, by identity
 //   base/host_library.h/.cpp  host libraries opened when first needed, their function tables
 //   base/terminal_text.h/.cpp what the terminal is sent: controls as glyphs

@@ -5,8 +5,10 @@
 // Contents:
 //   dos/dos_files.cpp    open, create, close, read, write, seek
 //   dos/dos_find.cpp     find first, make and change folder, select disk
-//   dos/dos_time.cpp     file date and time
+//   dos/dos_time.cpp     file date and time; folder times
 //   dos/dos_clock.h      DOS date and time words against host time
+//   dos/dos_modes.cpp    the permission bits of files and folders
+//   dos/dos_links.cpp    symbolic links
 //   dos/dos_console.cpp  read a key with echo, terminate
 #ifndef PACKLY_PLATFORM_DOS_H
 #define PACKLY_PLATFORM_DOS_H
@@ -57,12 +59,25 @@ WORD DosChangeDir(LPCSTR path);                                       // 3Bh
 WORD DosSelectDisk(BYTE drive);  // 0Eh, drive 0 = A:; returns the number of drives
 WORD DosGetFileTime(HFILE handle, WORD* time, WORD* date);           // 5700h
 WORD DosSetFileTime(HFILE handle, WORD time, WORD date);             // 5701h
-// Beyond DOS, for what a ZIP's extra fields say of a file written:
+// Beyond DOS, for what a ZIP member says of the file or folder written:
 // the modification (and access) time as a UTC moment, seconds since 1970;
 WORD DosSetFileTimeUtc(HFILE handle, int64_t seconds);
-// the execute bits of a Unix mode: the owner's always, the group's and
-// others' as the umask allows. No other bit of the file's mode changes.
-WORD DosAddExecuteBits(HFILE handle, WORD unixMode);
+// the permission bits: a Unix mode's read, write and execute bits for
+// owner, group and others, or without one (`hasUnixMode` false) those a new
+// file gets, less the umask either way; never a set-id or sticky bit;
+WORD DosSetFileMode(HFILE handle, bool hasUnixMode, WORD unixMode);
+// the same for the folder a path names, which must be one below the unzip
+// folder along the member's target (its directory entry's own);
+WORD DosSetFolderTime(LPCSTR path, WORD time, WORD date);
+WORD DosSetFolderTimeUtc(LPCSTR path, int64_t seconds);
+WORD DosSetFolderMode(LPCSTR path, WORD unixMode);
+// a symbolic link at the path, holding the `length` bytes of `target`, along
+// the member's target below the unzip folder; a link or a file that may be
+// written there is replaced, a folder there gives DOS_ERROR_ACCESS_DENIED.
+WORD DosMakeLink(LPCSTR path, const char* target, WORD length);
+// and room for what a run cannot keep in memory: a file no name reaches,
+// open for reading and writing, gone once it is closed.
+WORD DosCreateScratchFile(HFILE* handle);
 // 01h: one key from standard input, echoed; -1 at the end of input.
 int DosReadKeyEcho(void);
 [[noreturn]] void DosTerminate(BYTE status);                          // 4Ch

@@ -27,6 +27,7 @@ static const char* WindowText(EngineText which) {
 
 static void ToAnsi(char* text) { OemToAnsi(text, text); }
 static const char* AnsiTargetPath(void) { return engine.ansiTargetPath; }
+static void NameAnsiTargetPath(void) { OemToAnsi(engine.memberName, engine.ansiTargetPath); }
 static void ShowHourglass(void) { SetStandardCursor(IDC_WAIT); }
 static void ShowArrow(void) { SetStandardCursor(IDC_ARROW); }
 static bool UserWantsToAbort(void) { return PollForAbort() != 0; }
@@ -42,6 +43,7 @@ void InstallWindowHooks(void) {
   engineHooks.confirmOverwrite = ConfirmOverwrite;
   engineHooks.createOutputFile = CreateOutputFile;
   engineHooks.outputName = AnsiTargetPath;
+  engineHooks.outputNamed = NameAnsiTargetPath;
   engineHooks.showStatus = ShowUnzippingStatus;
   engineHooks.progressBeforeWrite = CountMeterProgress;
   engineHooks.pollForAbort = UserWantsToAbort;

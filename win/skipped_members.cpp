@@ -21,6 +21,8 @@ static const char* SkippedText(SkipReason why) {
     case SKIP_OUTSIDE_FOLDER: return MessageText(MSG_SKIPPED_OUTSIDE);
     case SKIP_IN_USE: return MessageText(MSG_IN_USE);  // the text its own box showed
     case SKIP_NOT_A_FILE_NAME: return SKIPPED_NOT_A_FILE_TEXT;
+    case SKIP_LINK_OUTSIDE: return SKIPPED_LINK_OUTSIDE_TEXT;
+    case SKIP_NOT_A_LINK: return SKIPPED_NOT_A_LINK_TEXT;
   }
   return MessageText(MSG_SKIPPED_OUTSIDE);
 }

@@ -30,6 +30,8 @@
 
 // Texts the message table has no entry for.
 #define SKIPPED_NOT_A_FILE_TEXT "Skipped %s: not a name for a file"
+#define SKIPPED_LINK_OUTSIDE_TEXT "Skipped %s: link target may leave the folder"
+#define SKIPPED_NOT_A_LINK_TEXT "Skipped %s: link has no usable target"
 #define FOLDER_UNCLEAR_TEXT                                                                              \
   "The folder name %s keeps letters that stand in for ones this system cannot show, so what it names " \
   "cannot be told.  Type that name whole."

@@ -487,6 +487,21 @@ WORD HostCreateFile(const HostName& name, bool readOnly, HFILE* handle) {
   return CreateOutside(name.path, mode, handle);
 }
 
+WORD HostCreateScratchFile(HFILE* handle) {
+  const char* tmpdir = getenv("TMPDIR");
+  std::string folder = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
+  int fd = open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // File systems without unnamed files: a named one, its name removed at once.
+    std::string pattern = folder + "/packly-sfx-XXXXXX";
+    fd = mkstemp(&pattern[0]);
+    if (fd < 0) return DosErrorFromErrno(errno);
+    unlink(pattern.c_str());
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  return AddHandle(fd, handle, false, true);
+}
+
 WORD HostCloseFile(HFILE handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;

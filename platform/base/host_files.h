@@ -27,6 +27,10 @@ WORD HostOpenSelf(HFILE* handle);
 // new file, never written through; elsewhere below the unzip folder nothing
 // is created.
 WORD HostCreateFile(const HostName& name, bool readOnly, HFILE* handle);
+// A file of the host's temporary folder ($TMPDIR, else /tmp) that no name
+// reaches, open for reading and writing, gone once it is closed or the
+// process ends: room for what a run cannot keep in memory.
+WORD HostCreateScratchFile(HFILE* handle);
 // Also reports a failed write of the handle that no write has reported yet.
 WORD HostCloseFile(HFILE handle);
 WORD HostReadFile(HFILE handle, void* buffer, size_t count, size_t* done);

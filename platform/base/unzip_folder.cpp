@@ -287,6 +287,13 @@ int ReachFolder(const HostName& name, bool checked) {
   return ReachChecked(name.below, name.below.size(), checked);
 }
 
+// "." of the held descriptor is that folder itself: nothing is followed.
+int HostOpenFolder(const HostName& name) {
+  int held = ReachFolder(name, true);
+  if (held < 0) return -1;
+  return openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 bool StillInPlace(const HostName& name) {
   std::string moved;
   return FirstMoved(name, &moved) && moved.empty();

@@ -33,6 +33,10 @@ int ReachParent(const HostName& name, bool checked);
 // reached the same way: for work on the folders themselves (their times, a
 // link made in one).
 int ReachFolder(const HostName& name, bool checked);
+// A descriptor of that folder open for reading, for what only such a
+// descriptor can change (its time, its mode); the caller closes it. -1 with
+// errno when it cannot be reached.
+int HostOpenFolder(const HostName& name);
 // After a name was made in that folder: the folders down to it are still the
 // ones checked. When they are not, the caller takes back what it made (the
 // descriptor it has is still good), then lets go of the folder that moved.

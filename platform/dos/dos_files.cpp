@@ -59,16 +59,4 @@ WORD DosSeek(HFILE handle, LONG offset, BYTE origin, DWORD* position) {
   return error;
 }
 
-WORD DosAddExecuteBits(HFILE handle, WORD unixMode) {
-  int fd = HostDescriptor(handle);
-  if (fd < 0) return DOS_ERROR_INVALID_HANDLE;
-  struct stat info;
-  if (fstat(fd, &info) != 0) return DosErrorFromErrno(errno);
-  if (!S_ISREG(info.st_mode)) return DOS_ERROR_ACCESS_DENIED;
-  mode_t mask = umask(0);
-  umask(mask);
-  mode_t execute = (unixMode & S_IXUSR) | (unixMode & (S_IXGRP | S_IXOTH) & ~mask);
-  if (execute == 0) return 0;
-  if (fchmod(fd, (info.st_mode & 0777) | execute) != 0) return DosErrorFromErrno(errno);
-  return 0;
-}
+WORD DosCreateScratchFile(HFILE* handle) { return HostCreateScratchFile(handle); }

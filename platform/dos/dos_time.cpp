@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -6,6 +7,8 @@
 #include "platform/dos.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/base/host_files.h"
+#include "platform/base/program_paths.h"
+#include "platform/base/unzip_folder.h"
 
 void DosClockFromHost(time_t moment, WORD* time, WORD* date) {
   struct tm local {};
@@ -48,9 +51,21 @@ int64_t OffsetAt(int64_t moment) {
 
 }  // namespace
 
-// Out-of-range fields roll over as mktime does; a local time that a clock
-// change skips lands just after the change.
+bool DosClockNamesMoment(WORD time, WORD date) {
+  int year = 1980 + (date >> 9);
+  int month = (date >> 5) & 0x0F;
+  int day = date & 0x1F;
+  if (month < 1 || month > 12 || day < 1) return false;
+  int64_t daysInMonth = DaysToMonth(year, month) - DaysToMonth(year, month - 1);
+  return day <= daysInMonth && (time >> 11) <= 23 && ((time >> 5) & 0x3F) <= 59 && (time & 0x1F) <= 29;
+}
+
+// A local time that a clock change skips lands just after the change.
 time_t HostFromDosClock(WORD time, WORD date) {
+  if (!DosClockNamesMoment(time, date)) {
+    time = 0;
+    date = (1 << 5) | 1;
+  }
   int64_t days = DaysToMonth(1980 + (date >> 9), ((date >> 5) & 0x0F) - 1) + (date & 0x1F) - 1;
   int64_t local = days * 86400 + (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
   int64_t offset = OffsetAt(local);
@@ -74,9 +89,7 @@ WORD DosGetFileTime(HFILE handle, WORD* time, WORD* date) {
 namespace {
 
 // Access and modification time both.
-WORD SetHostFileTime(HFILE handle, time_t moment) {
-  int fd = HostDescriptor(handle);
-  if (fd < 0) return DOS_ERROR_INVALID_HANDLE;
+WORD SetDescriptorTime(int fd, time_t moment) {
   struct timespec moments[2];
   moments[0].tv_sec = moment;
   moments[0].tv_nsec = 0;
@@ -85,8 +98,30 @@ WORD SetHostFileTime(HFILE handle, time_t moment) {
   return 0;
 }
 
+WORD SetHostFileTime(HFILE handle, time_t moment) {
+  int fd = HostDescriptor(handle);
+  if (fd < 0) return DOS_ERROR_INVALID_HANDLE;
+  return SetDescriptorTime(fd, moment);
+}
+
+WORD SetHostFolderTime(LPCSTR path, time_t moment) {
+  HostName name;
+  if (path == nullptr || !ResolveProgramPath(path, CodePage::Oem437, &name)) return DOS_ERROR_NOT_READY;
+  int fd = HostOpenFolder(name);
+  if (fd < 0) return DosErrorFromErrno(errno, name.path);
+  WORD result = SetDescriptorTime(fd, moment);
+  close(fd);
+  return result;
+}
+
 }  // namespace
 
 WORD DosSetFileTime(HFILE handle, WORD time, WORD date) { return SetHostFileTime(handle, HostFromDosClock(time, date)); }
 
 WORD DosSetFileTimeUtc(HFILE handle, int64_t seconds) { return SetHostFileTime(handle, static_cast<time_t>(seconds)); }
+
+WORD DosSetFolderTime(LPCSTR path, WORD time, WORD date) {
+  return SetHostFolderTime(path, HostFromDosClock(time, date));
+}
+
+WORD DosSetFolderTimeUtc(LPCSTR path, int64_t seconds) { return SetHostFolderTime(path, static_cast<time_t>(seconds)); }

@@ -213,7 +213,7 @@ class ConsoleExtraction(unittest.TestCase):
         status, text = run_sfx(os.path.abspath(sfx), cwd=cwd)
         self.assertEqual(status, 0, text)
         self.assertEqual(sorted(file_tree(cwd)), sorted(FILES))
-        self.assertFalse(os.path.exists(os.path.join(cwd, "only-a-folder")))
+        self.assertTrue(os.path.isdir(os.path.join(cwd, "only-a-folder")))
 
 
 class MembersLeftOut(unittest.TestCase):
@@ -248,7 +248,8 @@ class MembersLeftOut(unittest.TestCase):
 
     def test_a_name_the_host_cannot_hold_is_left_out(self):
         # 90 characters of code page 437, each three bytes as the host spells
-        # them: a file name of 270 bytes, where the host holds 255.
+        # them: a file name of 270 bytes, where the host holds 255. The line
+        # names the member, as every other skip line does.
         shade = "\u2591" * 90
         zip_path = self.ws / "shade.zip"
         with zipfile.ZipFile(zip_path, "w") as z:
@@ -261,8 +262,7 @@ class MembersLeftOut(unittest.TestCase):
         status, text = run_sfx(build(zip_path, self.ws / "setup"), args=[self.ws / "out"])
         self.assertEqual(status, 1, text)
         self.assertEqual(text.split("Unzip files? [Y|N] y\n")[1],
-                         "Unzipping first.txt\nSkipped %s\\%s: name or path too long\nUnzipping last.txt\n"
-                         % ((self.ws / "out").replace("/", "\\"), shade))
+                         "Unzipping first.txt\nSkipped %s: name or path too long\nUnzipping last.txt\n" % shade)
         self.assertEqual(sorted(file_tree(self.ws / "out")), ["first.txt", "last.txt"])
 
 

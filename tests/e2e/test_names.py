@@ -177,11 +177,12 @@ class ExactNames(unittest.TestCase):
 
     def test_a_name_the_host_cannot_hold_is_left_out_and_named(self):
         # Columns: the member (UTF-8, at most 261 bytes). Each is left out and
-        # named by its target path, the run fails, and the member behind it
-        # is still unzipped.
+        # named by its own name, as every other skip line names a member, the
+        # run fails, and the member behind it is still unzipped.
         long_file = "\u65e5" * 86            # 258 bytes in one name
         long_folder = "\u0436" * 128 + "/x"   # 256 bytes in one folder name
-        for member in (long_file, long_folder):
+        long_entry = "\u0436" * 128 + "/"     # the same as a directory entry
+        for member in (long_file, long_folder, long_entry):
             with self.subTest(len(member.encode())):
                 path = self.ws / "long.zip"
                 with zipfile.ZipFile(path, "w") as z:
@@ -190,8 +191,7 @@ class ExactNames(unittest.TestCase):
                 sfx = build(path, self.ws / "setup")
                 status, text, _ = self.run_route("console argument", sfx, self.ws / "out")
                 self.assertEqual(status, 1)
-                target = os.path.join(self.ws / "out", member).replace("/", "\\")
-                self.assertTrue(text.endswith("Skipped %s: name or path too long\nUnzipping after.txt\n" % target), text)
+                self.assertTrue(text.endswith("Skipped %s: name or path too long\nUnzipping after.txt\n" % member), text)
                 self.assertEqual(sorted(os.listdir(self.ws / "out")), ["after.txt"])
 
 

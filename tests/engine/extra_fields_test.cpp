@@ -1,5 +1,5 @@
 // The local extra field at extraction: the extended timestamp's UTC time,
-// the execute bits of the ASi Unix mode, and a walk that stays in step
+// the permission bits of the ASi Unix mode, and a walk that stays in step
 // whatever the field holds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -85,8 +85,12 @@ TEST_F(ExtraFields, TimeAndModeOfTheFileWritten) {
       {"executable under umask 077", AsiUnix(0100755), kDosDate2020, -1, 077, 0700},
       {"executable under umask 027", AsiUnix(0100775), kDosDate2020, -1, 027, 0750},
       {"set-id bits are not taken", AsiUnix(0106755), kDosDate2020, -1, 022, 0755},
-      {"write bits are not taken", AsiUnix(0100666), kDosDate2020, -1, 022, 0644},
-      {"a link is not a regular file", AsiUnix(0120777), kDosDate2020, -1, 022, 0644},
+      {"write bits less the umask", AsiUnix(0100666), kDosDate2020, -1, 022, 0644},
+      {"private", AsiUnix(0100600), kDosDate2020, -1, 022, 0600},
+      {"read-only", AsiUnix(0100444), kDosDate2020, -1, 022, 0444},
+      {"no bits at all", AsiUnix(0100000), kDosDate2020, -1, 022, 0},
+      {"sticky and set-id bits are not taken", AsiUnix(0107777), kDosDate2020, -1, 022, 0755},
+      {"a folder's mode on a file is not taken", AsiUnix(0040700), kDosDate2020, -1, 022, 0644},
       {"a record with a link's target", AsiUnix(0100755, "target"), kDosDate2020, -1, 022, 0644},
       {"damaged ASi record", AsiUnix(0100755, "", false), kDosDate2020, -1, 022, 0644},
       {"both", Timestamp(1, Le32(kMoment)) + AsiUnix(0100755), kDosDate2020, kMoment, 022, 0755},

@@ -105,7 +105,7 @@ TEST(Walker, LargeMembersSurviveWindowWrapsAndBackReferences) {
   EXPECT_EQ(ReadFile(dir.Join("out/after.txt")), "next");
 }
 
-TEST(Walker, DirectoryEntriesCreateNothingAndTheWalkStaysInStep) {
+TEST(Walker, DirectoryEntriesMakeTheirFoldersAndTheWalkStaysInStep) {
   ScratchDir dir;
   ZipWriter zip;
   ZipMember folder = StoredMember("empty/", "");
@@ -115,12 +115,12 @@ TEST(Walker, DirectoryEntriesCreateNothingAndTheWalkStaysInStep) {
   zip.Add(StoredMember("a/b/c.txt", "abc"));
   RunResult run = Extract(dir, zip.Finish("a comment"));
   ASSERT_EQ(run.code, 0) << run.error;
-  EXPECT_EQ(run.tree, "a/\na/b/\na/b/c.txt\n");
+  EXPECT_EQ(run.tree, "a/\na/b/\na/b/c.txt\nback/\nempty/\n");
 }
 
 // A directory entry is taken to carry neither data nor a descriptor: the
 // next record is looked for right after its extra field, where such bytes
-// are no record. Members before it stay written.
+// are no record. Members before it stay written, and its own folder made.
 TEST(Walker, ADirectoryEntryWithDataOrADescriptorIsAnInvalidHeader) {
   ZipMember withDescriptor = StoredMember("streamed/", "");
   withDescriptor.flags = 0x0008;
@@ -135,7 +135,7 @@ TEST(Walker, ADirectoryEntryWithDataOrADescriptorIsAnInvalidHeader) {
     RunResult run = Extract(dir, zip.Finish());
     EXPECT_EQ(run.code, UNWIND_ABORT);
     EXPECT_EQ(run.error, "header");
-    EXPECT_EQ(run.tree, "first.txt\n");
+    EXPECT_EQ(run.tree, entry.name == "streamed/" ? "first.txt\nstreamed/\n" : "carries data/\nfirst.txt\n");
   }
 }
 

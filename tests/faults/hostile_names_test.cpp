@@ -134,7 +134,6 @@ TEST(HostileNames, StayInsideTheFolderAndInStep) {
     // A member left out is named on a line of its own and fails the run, which
     // still goes on to the next member.
     std::string shown = h.name.substr(0, std::min(h.name.find('\0'), (size_t)261));
-    if (h.skipped == kHostTooLong) shown = Dos(shown);
     std::string line = "\nSkipped " + shown + ": " + h.skipped + "\n";
     EXPECT_EQ(run.output.find(line) != std::string::npos, h.skipped[0] != '\0') << run.output;
     EXPECT_EQ(run.status, h.skipped[0] != '\0' ? 1 : 0) << run.output;

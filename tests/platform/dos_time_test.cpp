@@ -97,14 +97,19 @@ TEST(DosTime, EveryDayFrom1980To2107RoundTrips) {
   }
 }
 
-// Words whose fields lie beyond their range (month 0 or 13 to 15, day 0 or
-// past the month's end, hour 24 to 31, minute 60 to 63, second 60 or 62)
-// roll over into the next field, as the C library's calendar does, in zones
-// without summer time east and west of Greenwich.
-TEST(DosTime, FieldsBeyondTheirRangeRollOverAsTheCalendarDoes) {
+// Words that name no moment (month 0 or 13 to 15, day 0 or past the month's
+// end, hour 24 to 31, minute 60 to 63, second 60 or 62) stand for
+// 1980-01-01 00:00 local, never a moment before it nor one rolled over into
+// the next field; the others are the calendar's, in zones without summer
+// time east and west of Greenwich.
+TEST(DosTime, WordsThatNameNoMomentStandForTheFirstOf1980) {
   for (const char* zone : {"UTC0", "JST-9", "EST5"}) {
     ZoneScope scope(zone);
+    struct tm first {};
+    first.tm_year = 80, first.tm_mday = 1, first.tm_isdst = -1;
+    time_t firstOf1980 = mktime(&first);
     int failures = 0;
+    int named = 0;
     for (int year : {1980, 1999, 2000, 2100, 2107}) {
       for (int month = 0; month < 16; ++month) {
         for (int day = 0; day < 32; ++day) {
@@ -114,9 +119,14 @@ TEST(DosTime, FieldsBeyondTheirRangeRollOverAsTheCalendarDoes) {
                 struct tm fields {};
                 fields.tm_year = year - 1900, fields.tm_mon = month - 1, fields.tm_mday = day;
                 fields.tm_hour = hour, fields.tm_min = minute, fields.tm_sec = half * 2, fields.tm_isdst = -1;
+                time_t moment = mktime(&fields);
+                bool names = fields.tm_year == year - 1900 && fields.tm_mon == month - 1 && fields.tm_mday == day &&
+                             fields.tm_hour == hour && fields.tm_min == minute && fields.tm_sec == half * 2;
                 WORD time = static_cast<WORD>((hour << 11) | (minute << 5) | half);
                 WORD date = static_cast<WORD>(((year - 1980) << 9) | (month << 5) | day);
-                if (HostFromDosClock(time, date) != mktime(&fields)) ++failures;
+                named += names;
+                if (DosClockNamesMoment(time, date) != names) ++failures;
+                if (HostFromDosClock(time, date) != (names ? moment : firstOf1980)) ++failures;
               }
             }
           }
@@ -124,6 +134,7 @@ TEST(DosTime, FieldsBeyondTheirRangeRollOverAsTheCalendarDoes) {
       }
     }
     EXPECT_EQ(0, failures) << zone;
+    EXPECT_EQ(5 * 365 + 2, named / 8) << zone;  // 1980 and 2000 are leap years, 2100 is not
   }
 }
 
@@ -182,7 +193,7 @@ TEST(DosTime, UtcMomentIsTakenAsItStands) {
     EXPECT_EQ(1600000001, info.st_atime) << zone;
   }
   EXPECT_EQ(DOS_ERROR_INVALID_HANDLE, DosSetFileTimeUtc(99, 0));
-  EXPECT_EQ(DOS_ERROR_INVALID_HANDLE, DosAddExecuteBits(99, 0755));
+  EXPECT_EQ(DOS_ERROR_INVALID_HANDLE, DosSetFileMode(99, true, 0755));
 }
 
 }  // namespace

@@ -39,13 +39,23 @@ static bool CreateTestFile(void) {
 }
 
 static const char* TestOutputName(void) { return shownPath; }
+static void NameTestOutput(void) { strcpy(shownPath, engine.memberName); }
 static void RecordStatus(void) { engineRecord.statuses.push_back(shownPath); }
 static void RecordBefore(uint16_t count) { engineRecord.beforeWrite.push_back(count); }
 static void RecordAfter(uint16_t count) { engineRecord.afterWrite.push_back(count); }
-static void RecordSkipped(SkipReason why) {
-  const char* reason = why == SKIP_NAME_TOO_LONG ? "too long " : why == SKIP_OUTSIDE_FOLDER ? "outside " : "in use ";
-  engineRecord.skipped.push_back(reason + std::string(engine.memberName));
+static const char* SkipWord(SkipReason why) {
+  switch (why) {
+    case SKIP_NAME_TOO_LONG: return "too long ";
+    case SKIP_OUTSIDE_FOLDER: return "outside ";
+    case SKIP_IN_USE: return "in use ";
+    case SKIP_NOT_A_FILE_NAME: return "not a name ";
+    case SKIP_LINK_OUTSIDE: return "link outside ";
+    case SKIP_NOT_A_LINK: return "not a link ";
+  }
+  return "";
 }
+
+static void RecordSkipped(SkipReason why) { engineRecord.skipped.push_back(SkipWord(why) + std::string(engine.memberName)); }
 
 static bool CountPoll(void) {
   engineRecord.polls++;
@@ -61,6 +71,7 @@ void StartEngine(const std::string& archivePath, uint32_t zipStart) {
   engineHooks.text = TestText;
   engineHooks.createOutputFile = CreateTestFile;
   engineHooks.outputName = TestOutputName;
+  engineHooks.outputNamed = NameTestOutput;
   engineHooks.showStatus = RecordStatus;
   engineHooks.progressBeforeWrite = RecordBefore;
   engineHooks.progressAfterWrite = RecordAfter;

@@ -16,7 +16,7 @@ struct EngineRecord {
   std::vector<uint16_t> beforeWrite; // counts of full staging buffers
   std::vector<uint16_t> afterWrite;  // counts of every write, remainders too
   int polls = 0;
-  std::vector<std::string> skipped;  // "too long NAME", "outside NAME", "in use PATH"
+  std::vector<std::string> skipped;  // "too long NAME", "outside NAME", "in use PATH", "link outside PATH"...
 };
 
 extern EngineRecord engineRecord;

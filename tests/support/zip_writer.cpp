@@ -47,6 +47,28 @@ ZipMember DeflatedMember(const std::string& name, const std::string& data) {
   return m;
 }
 
+static std::string Le16(uint16_t v) { return std::string{(char)(v & 0xFF), (char)(v >> 8)}; }
+static std::string Le32(uint32_t v) { return Le16((uint16_t)(v & 0xFFFF)) + Le16((uint16_t)(v >> 16)); }
+
+std::string TimestampExtra(uint32_t seconds) { return Le16(0x5455) + Le16(5) + "\x01" + Le32(seconds); }
+
+std::string UnixModeExtra(uint16_t mode) {
+  std::string rest = Le16(mode) + Le32(0) + Le16(1000) + Le16(1000);
+  return Le16(0x756E) + Le16(14) + Le32(Crc32Of(rest)) + rest;
+}
+
+ZipMember LinkMember(const std::string& name, const std::string& target) {
+  ZipMember member = StoredMember(name, target);
+  member.extra = UnixModeExtra(0120777);
+  return member;
+}
+
+ZipMember FolderMember(const std::string& name, uint16_t permissions) {
+  ZipMember member = StoredMember(name, "");
+  member.extra = UnixModeExtra((uint16_t)(0040000 | permissions));
+  return member;
+}
+
 void ZipWriter::Add(const ZipMember& member) {
   ZipMember m = member;
   if (m.crcFromPlain) m.crc = Crc32Of(m.plain);

@@ -39,4 +39,13 @@ uint32_t Crc32Of(const std::string& bytes);
 ZipMember StoredMember(const std::string& name, const std::string& data);
 ZipMember DeflatedMember(const std::string& name, const std::string& data);
 
+// Local extra records as the builder writes them: the extended timestamp
+// with the modification time, and the ASi Unix record with a whole st_mode.
+std::string TimestampExtra(uint32_t seconds);
+std::string UnixModeExtra(uint16_t mode);
+// A stored symbolic link (its data the target) and a folder entry, each
+// with its Unix mode.
+ZipMember LinkMember(const std::string& name, const std::string& target);
+ZipMember FolderMember(const std::string& name, uint16_t permissions = 0755);
+
 #endif

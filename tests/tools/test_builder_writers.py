@@ -1,9 +1,9 @@
 """What today's writers store, through the builder: one source tree (names
 beyond ASCII, a private file, a script, an empty folder, a relative link)
 zipped by each writer under a non-UTC zone, built into a self-extractor and
-compared with what unzip makes of the same archive. Regular files are
-compared as the stub extracts them (names as bytes, contents, times); modes,
-empty folders and links through the rewritten local headers and --list.
+compared with what unzip makes of the same archive: what the stub extracts
+(names as bytes, contents, times, modes, empty folders and links) and what
+the rewritten local headers and --list say of it.
 Then the shapes only some writers make (an APK's signing block, macOS's old
 Unix time field), a size bomb, --verify on what zlib holds back and on a
 central directory in another order, and outputs that must not be replaced."""
@@ -311,14 +311,18 @@ class Writers(unittest.TestCase):
             if stat.S_ISLNK(st.st_mode):
                 self.assertTrue(links)
                 self.assertEqual(stat.S_IFMT(mode), stat.S_IFLNK, name)
-                self.assertEqual(shown[1], os.readlink(os.path.join(os.fsencode(their_root), name)), name)
+                target = os.readlink(os.path.join(os.fsencode(their_root), name))
+                self.assertEqual(shown[1], target, name)
+                self.assertEqual(os.readlink(os.path.join(os.fsencode(our_root), name)), target, name)
                 continue
             if stat.S_ISDIR(st.st_mode):
                 self.assertTrue(m["name"].endswith(b"/"), name)
                 self.assertEqual(stat.S_IFMT(mode), stat.S_IFDIR, name)
+                self.assertTrue(stat.S_ISDIR(ours[name].st_mode), name)
                 continue
             self.assertEqual(stat.S_IFMT(mode), stat.S_IFREG, name)
             self.assertEqual(stat.S_IMODE(mode), stat.S_IMODE(st.st_mode), name)
+            self.assertEqual(stat.S_IMODE(ours[name].st_mode), stat.S_IMODE(st.st_mode), name)
             path = os.path.join(os.fsencode(our_root), name)
             self.assertTrue(stat.S_ISREG(ours[name].st_mode), name)
             self.assertEqual(read(path), read(os.path.join(os.fsencode(their_root), name)), name)

@@ -42,11 +42,12 @@ class UnzipRun : public DialogTest {
     return [id](HWND d) { DriverClickControl(d, id); };
   }
   std::string OutPath(const std::string& name) const { return DosForm(out + "/" + name); }
+  // The folder entry makes its folder, and is not counted as a file.
   void ExpectThreeFiles() {
     EXPECT_EQ(ReadFile(out + "/readme.txt"), "Read me.\n");
     EXPECT_EQ(ReadFile(out + "/docs/guide.txt"), Text(9000));
     EXPECT_TRUE(FileExists(out + "/empty.dat"));
-    EXPECT_EQ(ListTree(out), "docs/\ndocs/guide.txt\nempty.dat\nreadme.txt\n");
+    EXPECT_EQ(ListTree(out), "docs/\ndocs/guide.txt\nempty.dat\nfolder/\nreadme.txt\n");
   }
   void ExpectBox(size_t index, const std::string& text, UINT style) {
     ASSERT_LT(index, boxes.size());
