@@ -76,6 +76,7 @@ void ReleaseProgramState(void) {
   if (engine.selfFile > 0) _lclose(engine.selfFile);
   if (engine.startupText) LocalFree(engine.startupText);
   ReleaseWorkBuffers();
+  DiscardPending();  // a run that ended at a member left its folders and links noted
   engine = EngineState{};
   DisarmCatch(&abortPoint);  // a run the program's end left has no frame any more
 }

@@ -256,6 +256,12 @@ def main():
                              (0x00, b"x*"), (0x00, b"x?/y"), (0x00, b"a"), (0x00, b"a/b"))),
         (0x28, 0x00, members((0x00, b"same"), (0x02, b"same"), (0x01, b"same"), (0x00, b"//two.txt"), (0x00, b"..."),
                              (0x01, utf8("\u2024\u2024/x")), (0x01, utf8("a\u2215b")), (0x01, utf8("C\u2236x")))),
+        # Directory entries: folders made, the folder itself, names of no
+        # folder, then one where a file stands and a file where a folder does.
+        (0x49, 0x00, members((0x00, b"d/"), (0x00, b"d/f.txt"), (0x00, b"e\\g/"), (0x00, b"./"), (0x00, b"/"),
+                             (0x00, b"a//"), (0x00, b"a/./"), (0x00, b"../up/"), (0x01, utf8("\u0141/")),
+                             (0x00, b"x"), (0x00, b"x/"))),
+        (0x28, 0x01, members((0x00, b"/"), (0x00, b"k/"), (0x00, b"k"))),
     ]
     for i, (choice, siblings, entries) in enumerate(names):
         write(out, "unzip_names_fuzzer", i, bytes([choice, siblings]) + entries)

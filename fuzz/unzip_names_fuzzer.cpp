@@ -20,9 +20,12 @@
 // The name meant is the member's host name: its stored bytes when flagged
 // UTF-8, else those bytes read as code page 437 (by iconv, not by the layer).
 // A member lands at its components below the folder, separators '/' and '\'
-// alike, empty and "." components left out. It is left out, as a line says,
-// when its name is longer than 261 bytes, holds a ".." component, names no
-// file (empty, or "." last), leaves the current folder (no folder given: a
+// alike, empty and "." components left out; a name ending in a separator is
+// a directory entry, which lands as a folder, and one made of separators and
+// "." only (the unzip folder itself) makes nothing. A member is left out, as
+// a line says, when its name is longer than 261 bytes, holds a ".." component,
+// names no file (empty, or "." last; for a directory entry, what is before
+// its last separator), leaves the current folder (no folder given: a
 // separator or a drive first), makes a path longer than 261 bytes, or has a
 // component of more than 255 bytes on the host. These are judged where the
 // program's text is the stored bytes (not flagged, or ASCII); where it is a
@@ -31,13 +34,15 @@
 // Checked: nothing outside the folder changes (siblings and their files stay
 // as they were); in it, every file is one that was there, untouched, or a
 // member's at exactly the place its name means, and every folder one that
-// was there or one along such a place; nothing else is made. A member that
-// must land is there, the last of its name that must land or one behind it;
-// one that must be left out is not. The counts agree: every member the walk
-// passed was written or named as left out, and the run ends with status 0
-// only when all were written. A run that ends early does so at a member that
-// may be left out or whose place is taken (a file where a folder must be, a
-// folder where the file must be), with status 1.
+// was there or one along or at such a place; nothing else is made. A member
+// that must land is there (a file, the last of its name that must land or one
+// behind it; a folder for a directory entry); a file that must be left out is
+// not. The counts agree: the files the walk passed were each written or named
+// as left out, the directory entries it passed named as left out where they
+// were, and the run ends with status 0 only when nothing was left out. A run
+// that ends early does so at a member that may be left out or whose place is
+// taken (a file where a folder must be, a folder where the file must be),
+// with status 1.
 //
 // With PACKLY_FUZZ_SHOW set, each run prints its output and what is below
 // the run's folder after it.
@@ -76,7 +81,7 @@ struct Member {
   bool utf8 = false;
   bool deflated = false;
   uint8_t flags = 0;
-  bool directory = false;          // ends in a separator: the walk makes nothing of it
+  bool directory = false;          // ends in a separator: a directory entry
   std::string host;                // the name as the host spells it
   std::vector<std::string> place;  // where it lands, below the folder
   Outcome outcome = Outcome::Either;
@@ -146,6 +151,16 @@ size_t CharacterCount(const std::string& utf8) {
   return count;
 }
 
+// A directory entry of separators and "." components only names the unzip
+// folder, but for a separator first where the current folder is the folder.
+bool NamesTheFolder(const std::string& name, size_t folderLength) {
+  if (folderLength == 0 && IsSeparator(name[0])) return false;
+  for (const std::string& piece : Pieces(name)) {
+    if (!piece.empty() && piece != ".") return false;
+  }
+  return true;
+}
+
 // The rules of the engine's target path, on a name whose program text is
 // its stored bytes. `folderLength`: the folder's text with its separator, 0
 // for the current folder.
@@ -153,11 +168,13 @@ Outcome Judge(const Member& m, size_t folderLength) {
   if (m.stored.size() > MEMBER_NAME_MAX) return Outcome::LeftOut;
   if (m.utf8 && !IsAscii(m.stored)) return Outcome::Either;
   const std::string& name = m.stored;
+  if (m.directory && NamesTheFolder(name, folderLength)) return Outcome::Lands;  // at no place: nothing is made
   std::vector<std::string> pieces = Pieces(name);
   for (const std::string& piece : pieces) {
     if (piece == "..") return Outcome::LeftOut;
   }
-  if (name.empty() || pieces.back() == ".") return Outcome::LeftOut;
+  std::string named = m.directory ? name.substr(0, name.size() - 1) : name;
+  if (named.empty() || Pieces(named).back().empty() || Pieces(named).back() == ".") return Outcome::LeftOut;
   if (folderLength == 0 && (IsSeparator(name[0]) || (name.size() > 1 && name[1] == ':'))) return Outcome::LeftOut;
   size_t rest = name.size() - (IsSeparator(name[0]) ? 1 : 0);
   if (folderLength > 0 && folderLength + rest > MEMBER_NAME_MAX) return Outcome::LeftOut;
@@ -327,28 +344,82 @@ Bytes Container(const std::vector<Member>& members) {
   return container;
 }
 
-// The members the walk passed: all of them when it met the end record, else
-// those before the one at which the run ended.
-struct Walked {
-  std::vector<const Member*> passed;
-  const Member* endedAt = nullptr;
+// What a member adds to the engine's counts when the walk passes it: a file
+// is written or left out, a directory entry left out or not counted.
+struct Counted {
+  uint32_t written, leftOut;
 };
 
-Walked WhatWasWalked(const std::vector<Member>& members, const ConsoleRun& run) {
-  Walked walked;
-  size_t counted = (size_t)run.extracted + run.skipped, files = 0;
-  for (const Member& m : members) {
-    if (m.directory) continue;
-    files++;
-    if (walked.passed.size() < counted) {
-      walked.passed.push_back(&m);
-    } else if (!run.walkedToTheEnd && walked.endedAt == nullptr) {
-      walked.endedAt = &m;
-    }
+std::vector<Counted> WaysToCount(const Member& m) {
+  std::vector<Counted> ways;
+  if (m.outcome != Outcome::LeftOut) ways.push_back(Counted{m.directory ? 0u : 1u, 0});
+  if (m.outcome != Outcome::Lands) ways.push_back(Counted{0, 1});
+  return ways;
+}
+
+// A place is taken when a file lies where one of its folders must be, or a
+// folder where its file must be.
+bool PlaceTaken(const Setting& setting, const Member& m, const Tree& after) {
+  std::string path = setting.folderName;
+  for (size_t i = 0; i < m.place.size(); i++) {
+    path += "/" + m.place[i];
+    auto found = after.find(path);
+    if (found == after.end()) return false;
+    bool folderMeant = m.directory || i + 1 < m.place.size();
+    if (folderMeant != (found->second.kind == 'd')) return true;
   }
-  if (counted > files) Finding("the counts name more members than the archive has:\n" + run.text);
-  if (run.walkedToTheEnd && counted != files) Finding("the walk met the end record, the counts leave members out:\n" + run.text);
-  if (!run.walkedToTheEnd && walked.endedAt == nullptr) Finding("the run ended behind the last member:\n" + run.text);
+  return false;
+}
+
+// Whether the run may have ended at `m`, and if not, why.
+std::string WhyNotTheEnd(const Setting& setting, const Member& m, const Tree& after) {
+  if (m.outcome == Outcome::LeftOut) return "member " + Shown(m.stored) + " ended the run instead of being left out";
+  if (m.outcome == Outcome::Lands && !PlaceTaken(setting, m, after)) {
+    return "member " + Shown(m.stored) + " ended the run though its place was free";
+  }
+  return "";
+}
+
+// The members the walk passed: all of them when it met the end record, else
+// those before the one at which the run ended. Which one that was is told by
+// the counts: the fewest members whose ways to count can give them, and at
+// which the run may have ended.
+struct Walked {
+  std::vector<const Member*> passed;
+};
+
+Walked WhatWasWalked(const Setting& setting, const std::vector<Member>& members, const ConsoleRun& run,
+                     const Tree& after) {
+  // reach[w][l]: the first members can be counted as w written and l left out.
+  const size_t most = kMostMembers + 1;
+  std::vector<std::vector<bool>> reach(most, std::vector<bool>(most, false));
+  reach[0][0] = true;
+  std::string why = "the counts fit no run over the members";
+  size_t k = 0;
+  for (;; k++) {
+    bool fits = run.extracted < most && run.skipped < most && reach[run.extracted][run.skipped];
+    if (fits && run.walkedToTheEnd && k == members.size()) break;
+    if (fits && !run.walkedToTheEnd && k < members.size()) {
+      std::string notTheEnd = WhyNotTheEnd(setting, members[k], after);
+      if (notTheEnd.empty()) break;
+      why = notTheEnd;
+    }
+    if (k == members.size()) {
+      Finding(why + " (" + std::to_string(run.extracted) + " written, " + std::to_string(run.skipped) +
+              " left out):\n" + run.text);
+    }
+    std::vector<std::vector<bool>> next(most, std::vector<bool>(most, false));
+    for (const Counted& way : WaysToCount(members[k])) {
+      for (size_t w = 0; w + way.written < most; w++) {
+        for (size_t l = 0; l + way.leftOut < most; l++) {
+          if (reach[w][l]) next[w + way.written][l + way.leftOut] = true;
+        }
+      }
+    }
+    reach = next;
+  }
+  Walked walked;
+  for (size_t i = 0; i < k; i++) walked.passed.push_back(&members[i]);
   return walked;
 }
 
@@ -377,10 +448,13 @@ const Member* MemberOf(const std::vector<Member>& members, const std::string& co
   return nullptr;
 }
 
+// Along the place of a file that may land, or along or at a directory
+// entry's: one left out makes no folder.
 bool AlongAPlace(const std::vector<Member>& members, const std::string& relative) {
   for (const Member& m : members) {
+    if (m.outcome == Outcome::LeftOut) continue;
     std::string path;
-    for (size_t i = 0; i + 1 < m.place.size(); i++) {
+    for (size_t i = 0; i + (m.directory ? 0 : 1) < m.place.size(); i++) {
       path += (i ? "/" : "") + m.place[i];
       if (path == relative) return true;
     }
@@ -420,11 +494,20 @@ void CheckInside(const Setting& setting, const std::vector<Member>& members, con
 }
 
 // Where a member that must land does not, the run must have said so: the
-// last of each place that must land is there, or one behind it.
+// last file of each place that must land is there, or one behind it; a
+// directory entry's folder is there.
 void CheckLanded(const Setting& setting, const Walked& walked, const Tree& after) {
   std::map<std::string, size_t> last;
   for (size_t i = 0; i < walked.passed.size(); i++) {
-    if (walked.passed[i]->outcome == Outcome::Lands) last[Joined(walked.passed[i]->place)] = i;
+    const Member& m = *walked.passed[i];
+    if (m.outcome != Outcome::Lands) continue;
+    if (!m.directory) {
+      last[Joined(m.place)] = i;
+      continue;
+    }
+    if (m.place.empty()) continue;
+    auto found = after.find(setting.folderName + "/" + Joined(m.place));
+    if (found == after.end() || found->second.kind != 'd') Finding("directory entry " + Shown(m.stored) + " made no folder");
   }
   for (const auto& [place, index] : last) {
     auto found = after.find(setting.folderName + "/" + place);
@@ -437,41 +520,13 @@ void CheckLanded(const Setting& setting, const Walked& walked, const Tree& after
   }
 }
 
-// A place is taken when a file lies where one of its folders must be, or a
-// folder where its file must be.
-bool PlaceTaken(const Setting& setting, const Member& m, const Tree& after) {
-  std::string path = setting.folderName;
-  for (size_t i = 0; i < m.place.size(); i++) {
-    path += "/" + m.place[i];
-    auto found = after.find(path);
-    if (found == after.end()) return false;
-    if ((i + 1 < m.place.size()) != (found->second.kind == 'd')) return true;
-  }
-  return false;
-}
-
-void CheckCounts(const Setting& setting, const Walked& walked, const ConsoleRun& run, const Tree& after) {
-  size_t mustLeave = 0, mayLeave = 0;
-  for (const Member* m : walked.passed) {
-    mustLeave += m->outcome == Outcome::LeftOut;
-    mayLeave += m->outcome != Outcome::Lands;
-  }
-  if (run.skipped < mustLeave || run.skipped > mayLeave) {
-    Finding(std::to_string(run.skipped) + " members left out where " + std::to_string(mustLeave) + " to " +
-            std::to_string(mayLeave) + " had to be:\n" + run.text);
-  }
-  if (run.walkedToTheEnd) {
-    if (run.status != (run.skipped > 0 ? 1 : 0)) Finding("status " + std::to_string(run.status) + " after " +
-                                                         std::to_string(run.skipped) + " left out:\n" + run.text);
-    return;
-  }
-  if (run.status != 1) Finding("a run that ended early with status " + std::to_string(run.status));
-  const Member& m = *walked.endedAt;
-  if (m.outcome == Outcome::LeftOut) {
-    Finding("member " + Shown(m.stored) + " ended the run instead of being left out:\n" + run.text);
-  }
-  if (m.outcome == Outcome::Lands && !PlaceTaken(setting, m, after)) {
-    Finding("member " + Shown(m.stored) + " ended the run though its place was free:\n" + run.text);
+// The run ends with status 0 only when nothing was left out; one that ended
+// early, with status 1.
+void CheckStatus(const ConsoleRun& run) {
+  int meant = !run.walkedToTheEnd || run.skipped > 0 ? 1 : 0;
+  if (run.status != meant) {
+    Finding("status " + std::to_string(run.status) + " after " + std::to_string(run.skipped) + " left out" +
+            (run.walkedToTheEnd ? "" : " and an early end") + ":\n" + run.text);
   }
 }
 
@@ -502,11 +557,11 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             run.extracted, run.skipped);
     for (const auto& [path, entry] : after) fprintf(stderr, "%c %s %s\n", entry.kind, Shown(path).c_str(), entry.content.c_str());
   }
-  Walked walked = WhatWasWalked(members, run);
   CheckOutside(setting, after);
   CheckInside(setting, members, after);
+  Walked walked = WhatWasWalked(setting, members, run, after);
   CheckLanded(setting, walked, after);
-  CheckCounts(setting, walked, run, after);
+  CheckStatus(run);
   EmptyRunFolder();
   return 0;
 }
