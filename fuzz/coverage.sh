@@ -14,13 +14,13 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 cov="$root/build-fuzz-cov"
 targets=(console_run_fuzzer dialog_unzip_fuzzer unzip_names_fuzzer builder_stub_fuzzer inflate_fuzzer
   container_blocks_fuzzer command_line_fuzzer terminal_text_fuzzer dialog_template_fuzzer zip_layout_fuzzer)
-# The dialog's unzip, the folder and name code, UTC times and modes, the
-# terminal output, and the walk to the end record through the central
-# directory.
-files=(win/unzip_command.cpp win/member_questions.cpp engine/target.cpp engine/walker.cpp engine/member.cpp
-  engine/extra_fields.cpp platform/dos/dos_time.cpp platform/base/unzip_target.cpp
-  platform/base/unzip_folder.cpp platform/base/program_paths.cpp platform/base/name_book.cpp
-  platform/base/host_names.cpp platform/base/terminal_text.cpp dos/console_output.cpp)
+# The dialog's unzip, the folder and name code (directory entries and links
+# too), UTC times and modes, the terminal output, and the walk to the end
+# record through the central directory.
+files=(win/unzip_command.cpp win/member_questions.cpp engine/target.cpp engine/folder_entries.cpp engine/links.cpp
+  engine/walker.cpp engine/member.cpp engine/extra_fields.cpp platform/dos/dos_time.cpp platform/dos/dos_modes.cpp
+  platform/base/unzip_target.cpp platform/base/unzip_folder.cpp platform/base/program_paths.cpp
+  platform/base/name_book.cpp platform/base/host_names.cpp platform/base/terminal_text.cpp dos/console_output.cpp)
 [ "$#" -gt 0 ] && files=("$@")
 
 flags="-fprofile-instr-generate -fcoverage-mapping"
