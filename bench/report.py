@@ -160,8 +160,8 @@ def problems(results):
 
 
 def meter_table(result, cold):
-    """The dialog on an X server, meter shown, as it comes and hidden, each
-    against the console run."""
+    """The dialog on an X server, meter shown, as it comes and hidden, and
+    on weston, each against the console run."""
     header = ["run", "warm"] + (["cold"] if cold else []) + ["peak memory"]
     rows = []
     for record in result.records.values():
@@ -170,7 +170,8 @@ def meter_table(result, cold):
             row.append(failed_text(record) or seconds_text(record.median("cold")))
         rows.append(row + [memory_text(record.peak_kib)])
     console = result.records.get("ours")
-    for key, label in (("xvfb-show", "shown"), ("xvfb-auto", "as it comes"), ("xvfb-hide", "hidden")):
+    for key, label in (("xvfb-show", "shown"), ("xvfb-auto", "as it comes"), ("xvfb-hide", "hidden"),
+                       ("weston-show", "weston, shown"), ("weston-hide", "weston, hidden")):
         record = result.records.get(key)
         if not (record and console):
             continue

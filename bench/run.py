@@ -30,8 +30,9 @@ and SHA-1 of every file): a tool that fails or extracts anything else shows
 "failed" and its reason, never a time. Tables give medians.
 
 --meter also runs the dialog on an Xvfb of its own (under openbox or xfwm4
-when one is installed) with the meter shown, as it comes and hidden, against
-the console run in the same rounds; --where counts system calls (strace -c) and loaded shared objects.
+when one is installed) with the meter shown, as it comes and hidden, and on
+weston (its x11 backend on that Xvfb, the program given no DISPLAY) shown
+and hidden, against the console run in the same rounds; --where counts system calls (strace -c) and loaded shared objects.
 --work keeps the shapes in DIR and reuses them on the next run.
 """
 import argparse
@@ -325,13 +326,20 @@ def measure_builder(bench, shape, zip_path):
 
 def measure_meter(bench, shape, sfx, reference):
     """The dialog on an X server (under a window manager when one is
-    installed), the meter shown, as it comes and hidden, against the console
-    run of the same archive in the same rounds."""
+    installed), the meter shown, as it comes and hidden, and on a Wayland
+    compositor, shown and hidden, against the console run of the same
+    archive in the same rounds."""
     try:
         with tools.Xvfb(os.path.join(bench.scratch, "xvfb.log")) as server:
             tool_list = [tools.console_tool(sfx, bench.answer)]
             tool_list += [tools.xvfb_tool(sfx, bench.scratch, server.display, meter) for meter in ("show", None, "hide")]
             label = shape.label + " on Xvfb" + (" under " + server.manager if server.manager else "")
+            try:
+                with tools.Weston(server.display, bench.scratch, os.path.join(bench.scratch, "weston.log")) as weston:
+                    tool_list += [tools.weston_tool(sfx, bench.scratch, weston, meter) for meter in ("show", "hide")]
+                    return bench.contest(label + " and on weston", tool_list, tree_check(reference))
+            except OSError as error:
+                bench.meter_note = "The weston rows could not run: %s." % error
             return bench.contest(label, tool_list, tree_check(reference))
     except OSError as error:
         bench.meter_note = "The Xvfb rows could not run: %s." % error

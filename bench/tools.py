@@ -163,6 +163,16 @@ def xvfb_tool(sfx, scratch, display, meter):
     return Tool(key, label, lambda out: [sfx, "-auto", out], env)
 
 
+def weston_tool(sfx, scratch, compositor, meter):
+    """The dialog on the Wayland compositor alone (no DISPLAY); meter is
+    "show" or "hide"."""
+    env = dialog_environment(scratch)
+    env.update(WAYLAND_DISPLAY=compositor.socket, XDG_RUNTIME_DIR=compositor.runtime, PACKLY_SFX_UI="window")
+    env[METER_SETTING] = meter
+    label = "ours, dialog on weston, " + {"show": "meter shown", "hide": "meter hidden"}[meter]
+    return Tool("weston-" + meter, label, lambda out: [sfx, "-auto", out], env)
+
+
 def builder_tools(bin_dir, zip_path):
     builder = os.path.join(bin_dir, "packly-sfx-build")
     copy = shutil.which("cp")
@@ -230,6 +240,48 @@ class Xvfb:
         if self.manager_process and self.manager_process.poll() is None:
             self.manager_process.terminate()
             self.manager_process.wait()
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        return False
+
+
+class Weston:
+    """A Wayland compositor of our own, shown in a window of the bench's X
+    server (its x11 backend, drawn without a GPU); `socket` and `runtime`
+    are what a client is given."""
+
+    def __init__(self, display, folder, log_path):
+        self.display, self.runtime, self.log_path = display, os.path.join(folder, "runtime"), log_path
+        self.socket, self.process = "packly-bench-wl", None
+
+    def __enter__(self):
+        program = shutil.which("weston")
+        if not program:
+            raise OSError("weston is not installed (Debian package weston)")
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen([program, "--backend=x11-backend.so", "--socket=" + self.socket,
+                                             "--width=1000", "--height=740", "--idle-time=0", "--use-pixman"],
+                                            env=dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime),
+                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        deadline = time.monotonic() + 15
+        while not os.path.exists(os.path.join(self.runtime, self.socket)) and time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.05)
+        if not os.path.exists(os.path.join(self.runtime, self.socket)):
+            self.__exit__(None, None, None)
+            raise OSError("weston did not start; see " + self.log_path)
+        # Its shell and panel start after the socket.
+        time.sleep(1)
+        return self
+
+    def __exit__(self, *exc):
         if self.process and self.process.poll() is None:
             self.process.terminate()
             try:

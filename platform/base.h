@@ -35,7 +35,7 @@
 //   base/program_paths.h/.cpp what a program's path names: the value file calls act on
 //   base/host_console.h/.cpp  standard output gathered for at most 1/20 s
 //   base/host_process.h/.cpp  the process made fit at start: standard descriptors, file-size limit
-//   base/signal_ending.h/.cpp a fatal signal's end, with the console's held text written first
+//   base/signal_ending.h/.cpp a fatal signal's end, with the gathered file bytes and console text written first
 //   base/host_files.h/.cpp    the one table of open files, DOS error codes
 //   base/host_folders.h/.cpp  what the run has learnt of the host's folders
 //   base/unzip_folder.h/.cpp  below the unzip folder: held folders, checked, no link followed

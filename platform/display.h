@@ -30,6 +30,7 @@
 //   display/host_screen.h/.cpp     where the screen lies on the host's desktop, its scale
 //   display/host_window.h/.cpp     one top-level window as a host window: pixels, presenting
 //   display/x11_present.h/.cpp     presenting on an X server without waiting for it
+//   display/wayland_present.h/.cpp presenting on Wayland from shared memory, never waiting
 //   display/sdl_keys.h/.cpp        SDL keys and buttons as the layer's codes
 //   display/injected_input.cpp     clicks, key presses and typing as events
 //   display/png.cpp                SaveFramebufferPng (libpng, loaded at the first)

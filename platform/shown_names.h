@@ -17,8 +17,10 @@
 //     overlap.
 //   - For each part: its first byte, its length in bytes, and the host's
 //     characters, one UTF-8 character (or a stand-in for a byte that is no
-//     UTF-8) for each byte of the part, separators as '/'. A part that
-//     cannot be given one character a byte is not answered.
+//     UTF-8) for each byte of the part, separators as '/'; an empty one for
+//     a byte the host's name lacks (the "~n" that tells a component apart
+//     from a look-alike sibling), which is drawn as nothing. A part that
+//     cannot be given its characters so is not answered.
 //   - No answer means "not known": the text is drawn as the page has it.
 //   - The answer depends only on what the layer knows of this run's names,
 //     never on other text, and is cheap: it is asked at every paint.
@@ -34,7 +36,7 @@
 struct ShownName {
   size_t start = 0;
   size_t length = 0;
-  std::vector<std::string> characters;  // one for each byte of the part
+  std::vector<std::string> characters;  // one for each byte of the part, perhaps empty
 };
 
 std::vector<ShownName> FindShownNames(const std::string& text, CodePage page);

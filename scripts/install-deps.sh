@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config python3
   zlib1g-dev libgtest-dev libgmock-dev
   libsdl2-dev libxcb1-dev libxcb-shm0-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic weston
-  zip unzip xvfb x11-utils x11-apps xdotool util-linux time man-db
+  zip unzip xvfb x11-utils x11-apps xdotool openbox util-linux time man-db
   libarchive-tools 7zip p7zip-full strace lintian golang-go libarchive-zip-perl
   clang libclang-rt-14-dev
 )

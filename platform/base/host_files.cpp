@@ -15,6 +15,7 @@
 #include "platform/base/host_folders.h"
 #include "platform/base/host_self.h"
 #include "platform/base/program_paths.h"
+#include "platform/base/signal_ending.h"
 #include "platform/base/terminal_text.h"
 #include "platform/base/unzip_folder.h"
 #include "platform/host_text.h"
@@ -37,10 +38,13 @@ struct ReadBuffer {
 // Files opened for writing are written behind: writes gather in a buffer of
 // the handle's own and reach the host in writes of kWriteBufferSize bytes.
 // What is gathered goes out before the handle is closed, read, moved,
-// truncated or handed out as a descriptor, and when the process ends. A host
-// write that fails or comes up short ends the handle's writing: what it did
-// not write is dropped, so the file holds a prefix of the bytes written, and
-// the failure is reported by the next write or, failing that, by the close.
+// truncated or handed out as a descriptor, and when the process ends, by a
+// fatal signal too (signal_ending.h): the table and each buffer change only
+// inside the signal gate, so the ending finds every buffer holding exactly
+// what its file still lacks. A host write that fails or comes up short ends
+// the handle's writing: what it did not write is dropped, so the file holds
+// a prefix of the bytes written, and the failure is reported by the next
+// write or, failing that, by the close.
 constexpr size_t kWriteBufferSize = 128 * 1024;
 
 struct WriteBuffer {
@@ -63,18 +67,28 @@ constexpr size_t kMaxHandles = 255;
 constexpr HFILE kFirstFileHandle = 5;  // 3 and 4 were the auxiliary and printer devices
 
 // Never destroyed: the handles are written out when the process ends, after
-// the destructors of statics may have run.
+// the destructors of statics may have run. Made on the program's thread
+// before any file is written, so that the signal ending reads a plain pointer.
+std::vector<OpenFile>* table = nullptr;
+
 std::vector<OpenFile>& Table() {
-  static std::vector<OpenFile>* table = [] {
-    auto* t = new std::vector<OpenFile>(kFirstFileHandle);
+  if (table == nullptr) {
+    table = new std::vector<OpenFile>(kFirstFileHandle);
     for (int i = 0; i <= 2; ++i) {
-      (*t)[i].fd = i;
-      (*t)[i].console = true;
+      (*table)[i].fd = i;
+      (*table)[i].console = true;
     }
-    return t;
-  }();
+  }
   return *table;
 }
+
+// A signal put off while inside ends the process when the scope is left.
+struct InsideSignalGate {
+  InsideSignalGate() { SignalGateEnter(); }
+  ~InsideSignalGate() { SignalGateLeave(); }
+  InsideSignalGate(const InsideSignalGate&) = delete;
+  InsideSignalGate& operator=(const InsideSignalGate&) = delete;
+};
 
 OpenFile* Lookup(HFILE handle) {
   std::vector<OpenFile>& table = Table();
@@ -83,6 +97,7 @@ OpenFile* Lookup(HFILE handle) {
 }
 
 WORD AddHandle(int fd, HFILE* handle, bool buffered, bool writable) {
+  InsideSignalGate gate;
   std::vector<OpenFile>& table = Table();
   OpenFile file;
   file.fd = fd;
@@ -189,6 +204,7 @@ size_t WriteAll(int fd, const char* data, size_t count, int* error) {
 }
 
 void FlushAllWrites();
+void WriteGatheredAtTheEnd();
 
 // One file is written at a time, mostly: its buffer passes to the next one
 // instead of going back to the allocator for every member.
@@ -199,6 +215,7 @@ std::unique_ptr<char[]> TakeWriteBuffer() {
   if (!flushAtExit) {
     flushAtExit = true;
     std::atexit(FlushAllWrites);
+    InstallSignalEnding(WriteGatheredAtTheEnd);
   }
   if (spareWriteBuffer) return std::move(spareWriteBuffer);
   return std::unique_ptr<char[]>(new char[kWriteBufferSize]);  // uninitialised: only pages used are touched
@@ -212,6 +229,7 @@ void GiveBackWriteBuffer(WriteBuffer* w) {
 void FlushWrites(OpenFile* file) {
   WriteBuffer& w = file->write;
   if (w.length == 0) return;
+  InsideSignalGate gate;
   int error = 0;
   size_t written = WriteAll(file->fd, w.bytes.get(), w.length, &error);
   if (written < w.length) w.failure = error != 0 ? error : ENOSPC;
@@ -224,9 +242,25 @@ void FlushAllWrites() {
   }
 }
 
+// The last work before a fatal signal ends the process. Nobody is inside the
+// gate: no handle is being opened or closed, no buffer is being filled or
+// written, so each descriptor is open and each buffer holds exactly the bytes
+// its file lacks. Only write(2) is called; nothing is allocated or locked.
+// Added after the console's (the console speaks before a file is written),
+// it runs first: the console's may wait on a terminal that takes nothing.
+void WriteGatheredAtTheEnd() {
+  if (table == nullptr) return;
+  for (const OpenFile& file : *table) {
+    if (file.fd < 0 || !file.writable || file.write.length == 0) continue;
+    int error = 0;
+    WriteAll(file.fd, file.write.bytes.get(), file.write.length, &error);
+  }
+}
+
 // A full disk or the file size limit is a short count; a write after the
 // failure writes nothing, so that the file stays a prefix.
 WORD WriteBehind(OpenFile* file, const char* data, size_t count, size_t* done) {
+  InsideSignalGate gate;
   WriteBuffer& w = file->write;
   while (*done < count && w.failure == 0) {
     if (!w.bytes) w.bytes = TakeWriteBuffer();
@@ -503,6 +537,7 @@ WORD HostCreateScratchFile(HFILE* handle) {
 }
 
 WORD HostCloseFile(HFILE handle) {
+  InsideSignalGate gate;
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DOS_ERROR_INVALID_HANDLE;
   FlushWrites(file);

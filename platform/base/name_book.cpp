@@ -51,11 +51,17 @@ bool ClashesWithOthers(const std::vector<Entry>& entries, const std::string& hos
   return false;
 }
 
-// The natural text with "~n" before its extension, or at its end.
+// Where "~n" goes in a text: before its extension, or at its end. The
+// number holds no dot, so the numbered text has its extension where the
+// natural one had it.
+size_t NumberPlace(const std::string& text) {
+  size_t dot = text.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? text.size() : dot;
+}
+
 std::string Numbered(const std::string& natural, unsigned n) {
-  size_t dot = natural.find_last_of('.');
-  if (dot == std::string::npos || dot == 0) dot = natural.size();
-  return natural.substr(0, dot) + "~" + std::to_string(n) + natural.substr(dot);
+  size_t at = NumberPlace(natural);
+  return natural.substr(0, at) + "~" + std::to_string(n) + natural.substr(at);
 }
 
 }  // namespace
@@ -95,6 +101,19 @@ Handed FindHandedOut(const std::string& folder, const std::string& component, Co
     *hostName = e.host;
   }
   return result;
+}
+
+bool FindToldApartNumber(const std::string& text, size_t hostCharacters, size_t* at, size_t* length) {
+  if (text.size() < hostCharacters + 2) return false;
+  size_t n = text.size() - hostCharacters;
+  size_t end = NumberPlace(text);
+  if (end < n || text[end - n] != '~') return false;
+  for (size_t i = end - n + 1; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  *at = end - n;
+  *length = n;
+  return true;
 }
 
 size_t HandedOutCount() {

@@ -24,6 +24,11 @@ enum class Handed { None, One, Shared };
 // converted since) stands for among those handed out in `folder`.
 Handed FindHandedOut(const std::string& folder, const std::string& component, CodePage page, std::string* hostName);
 
+// Where the "~n" that tells a name apart lies in `text`, the bytes a host
+// name of `hostCharacters` characters was shown as: false for a text that
+// goes one for one with its host name.
+bool FindToldApartNumber(const std::string& text, size_t hostCharacters, size_t* at, size_t* length);
+
 // How many names are kept, for tests of what the memory grows with.
 size_t HandedOutCount();
 void ForgetHandedOutNames();

@@ -16,10 +16,15 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-fre
 std::atomic<int> inside{0};         // threads inside the gate, on all threads
 std::atomic<bool> shut{false};      // the process is ending: nobody enters any more
 std::atomic<int> endingSignal{0};   // the signal that ends the process, once
-void (*lastWork)() = nullptr;
+
+// Added before the ending is installed or from the program's own thread, and
+// read by the handler only after the count that publishes them.
+constexpr int kMostWorks = 4;
+void (*lastWorks[kMostWorks])() = {};
+std::atomic<int> workCount{0};
 
 // This thread's own view, read by a handler that interrupts it.
-thread_local std::atomic<bool> insideHere{false};
+thread_local std::atomic<int> depthHere{0};  // gates entered and not yet left
 thread_local std::atomic<int> putOff{0};
 
 void Pause1ms() {
@@ -41,7 +46,7 @@ void Pause1ms() {
 }
 
 void OnSignal(int signal) {
-  if (insideHere.load()) {
+  if (depthHere.load() > 0) {
     if (putOff.load() != 0) DieOf(signal);
     putOff.store(signal);
     return;
@@ -49,13 +54,27 @@ void OnSignal(int signal) {
   EndBySignal(signal);
 }
 
+void AddLastWork(void (*work)()) {
+  int count = workCount.load();
+  for (int i = 0; i < count; ++i) {
+    if (lastWorks[i] == work) return;
+  }
+  if (count == kMostWorks) return;
+  lastWorks[count] = work;
+  workCount.store(count + 1);
+}
+
+void RunLastWorks() {
+  for (int i = workCount.load(); i > 0; --i) lastWorks[i - 1]();
+}
+
 }  // namespace
 
 void InstallSignalEnding(void (*work)()) {
   static bool installed = false;
+  if (work != nullptr) AddLastWork(work);
   if (installed) return;
   installed = true;
-  lastWork = work;
   struct sigaction handler {};
   handler.sa_handler = OnSignal;
   sigemptyset(&handler.sa_mask);
@@ -70,18 +89,23 @@ void InstallSignalEnding(void (*work)()) {
 
 // Marked here before counted, and uncounted before unmarked: a handler on
 // this thread in between puts its signal off rather than wait for itself.
+// Behind a shut gate the thread waits for the ending thread to end the
+// process, counted out once.
 void SignalGateEnter() {
-  insideHere.store(true);
+  if (depthHere.fetch_add(1) > 0) return;
   inside.fetch_add(1);
-  while (shut.load()) {
-    inside.fetch_sub(1);
-    pause();
-  }
+  if (!shut.load()) return;
+  inside.fetch_sub(1);
+  for (;;) pause();
 }
 
 int SignalGateLeaveKeeping() {
+  if (depthHere.load() > 1) {
+    depthHere.fetch_sub(1);
+    return 0;
+  }
   inside.fetch_sub(1);
-  insideHere.store(false);
+  depthHere.store(0);
   int signal = putOff.exchange(0);
   return signal;
 }
@@ -98,7 +122,7 @@ void EndBySignal(int signal) {
   if (endingSignal.compare_exchange_strong(none, signal)) {
     shut.store(true);
     for (int i = 0; i < kMostWaits && inside.load() != 0; ++i) Pause1ms();
-    if (inside.load() == 0 && lastWork != nullptr) lastWork();
+    if (inside.load() == 0) RunLastWorks();
   }
   DieOf(signal);
 }
@@ -107,6 +131,6 @@ void SignalGateResetInChild() {
   inside.store(0);
   shut.store(false);
   endingSignal.store(0);
-  insideHere.store(false);
+  depthHere.store(0);
   putOff.store(0);
 }

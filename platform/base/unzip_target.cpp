@@ -10,6 +10,7 @@
 #include "platform/base/host_folders.h"
 #include "platform/base/host_names.h"
 #include "platform/base/host_self.h"
+#include "platform/base/name_book.h"
 #include "platform/base/unzip_folder.h"
 #include "platform/exact_names.h"
 #include "platform/host_path.h"
@@ -161,6 +162,18 @@ std::string InPage(const std::string& oem, CodePage page) {
   return bytes;
 }
 
+// The host's characters for the bytes of a component: one a byte, or the
+// name told apart from a look-alike, whose "~n" has none. Empty when they do
+// not go so.
+std::vector<std::string> ComponentCharacters(const std::string& text, const std::string& host) {
+  std::vector<std::string> characters = Utf8Characters(host);
+  if (characters.size() == text.size()) return characters;
+  size_t at = 0, length = 0;
+  if (!FindToldApartNumber(text, characters.size(), &at, &length)) return {};
+  characters.insert(characters.begin() + static_cast<long>(at), length, std::string());
+  return characters;
+}
+
 // The host's character for each byte of a text whose components the host
 // spells as `hosts`.
 KnownName Known(const std::string& bytes, CodePage page, const PathText& parsed, const std::vector<std::string>& hosts,
@@ -176,7 +189,7 @@ KnownName Known(const std::string& bytes, CodePage page, const PathText& parsed,
     const auto& span = parsed.spans[i];
     if (bytes.compare(span.first, span.second, hosts[i]) == 0) continue;
     known.plain = false;
-    std::vector<std::string> characters = Utf8Characters(hosts[i]);
+    std::vector<std::string> characters = ComponentCharacters(bytes.substr(span.first, span.second), hosts[i]);
     if (characters.size() != span.second) continue;
     std::copy(characters.begin(), characters.end(), known.characters.begin() + static_cast<long>(span.first));
   }

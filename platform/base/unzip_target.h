@@ -36,8 +36,9 @@ const std::string& UnzipFolderPath();
 bool UnzipRunActive();
 
 // A name the run knows, as text of one page and the host's character for
-// each of its bytes ('/' for a separator, the page's own character where a
-// component and its host name do not go one for one). A folder along it is
+// each of its bytes ('/' for a separator, none for the "~n" of a component
+// told apart from a look-alike, the page's own character where a component
+// and its host name do not go one for one otherwise). A folder along it is
 // known too, down to `shortest` bytes.
 struct KnownName {
   std::string bytes;

@@ -4,10 +4,12 @@
 
 #include "platform/display.h"
 
-int ChooseHostScale(float dpi, int usableWidth, int usableHeight, int forced) {
+int ChooseHostScale(float dpi, int usableWidth, int usableHeight, int forced, int density) {
+  density = std::max(1, density);
   int fits = std::max(1, std::min(usableWidth / SCREEN_WIDTH, usableHeight / SCREEN_HEIGHT));
   int wanted = forced > 0 ? forced : (dpi > 0 ? static_cast<int>(dpi / SCREEN_DPI + 0.5f) : 1);
-  return std::max(1, std::min(wanted, fits));
+  int units = (wanted + density / 2) / density;
+  return std::max(1, std::min(units, fits)) * density;
 }
 
 int ScaleSetting(const char* text) {
@@ -15,12 +17,14 @@ int ScaleSetting(const char* text) {
   return *text - '0';
 }
 
-HostScreen PlaceHostScreen(const RECT& usable, int scale) {
+HostScreen PlaceHostScreen(const RECT& usable, int scale, int density) {
   HostScreen host;
   host.scale = scale;
+  host.density = density;
   host.usable = usable;
-  host.originX = usable.left + ((usable.right - usable.left) - SCREEN_WIDTH * scale) / 2;
-  host.originY = usable.top + ((usable.bottom - usable.top) - SCREEN_HEIGHT * scale) / 2;
+  int units = HostUnits(host);
+  host.originX = usable.left + ((usable.right - usable.left) - SCREEN_WIDTH * units) / 2;
+  host.originY = usable.top + ((usable.bottom - usable.top) - SCREEN_HEIGHT * units) / 2;
   return host;
 }
 

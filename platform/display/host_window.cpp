@@ -22,6 +22,7 @@ RECT Cut(const RECT& a, const RECT& b) {
 
 HostWindow::~HostWindow() {
   x11_.reset();
+  wayland_.reset();
   if (window_ != nullptr) sdl2.SDL_DestroyWindow(window_);
 }
 
@@ -35,18 +36,38 @@ static uint32_t X11WindowOf(SDL_Window* window) {
   return static_cast<uint32_t>(info.info.x11.window);
 }
 
+// Buffers of the layer's own for the Wayland surface SDL made.
+static std::unique_ptr<WaylandTarget> WaylandTargetOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!sdl2.SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+  return WaylandTarget::Open(info.info.wl.display, info.info.wl.surface);
+}
+
+static bool OnWayland() {
+  const char* driver = sdl2.SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "wayland") == 0;
+}
+
+// On Wayland the window is made in high-DPI mode, so that its buffers have
+// the output's scale and the compositor shows them pixel for pixel; they are
+// the layer's own, else (no shared memory) the window surface's.
 bool HostWindow::Create(const TopLevelState& state, const HostScreen& screen, X11Connection* x11) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  bool wayland = x11 == nullptr && OnWayland();
+  if (wayland) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
   // An owned window (a message box) is part of its owner's entry in the taskbar.
   if (state.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
   else if (state.owner != 0) flags |= SDL_WINDOW_SKIP_TASKBAR;
-  int width = std::max(1, Width(state.rect)) * screen.scale;
-  int height = std::max(1, Height(state.rect)) * screen.scale;
-  window_ = sdl2.SDL_CreateWindow(state.title.c_str(),
-                             ScreenToHost(state.rect.left, screen.originX, screen.scale),
-                             ScreenToHost(state.rect.top, screen.originY, screen.scale), width, height, flags);
-  if (window_ != nullptr && x11 != nullptr) x11_ = x11->Target(X11WindowOf(window_));
-  return window_ != nullptr;
+  int units = HostUnits(screen);
+  int width = std::max(1, Width(state.rect)) * units;
+  int height = std::max(1, Height(state.rect)) * units;
+  window_ = sdl2.SDL_CreateWindow(state.title.c_str(), ScreenToHost(state.rect.left, screen.originX, units),
+                                  ScreenToHost(state.rect.top, screen.originY, units), width, height, flags);
+  if (window_ == nullptr) return false;
+  if (x11 != nullptr) x11_ = x11->Target(X11WindowOf(window_));
+  if (wayland) wayland_ = WaylandTargetOf(window_);
+  return true;
 }
 
 void HostWindow::Resize(const RECT& rect, int scale) {
@@ -66,12 +87,12 @@ bool HostWindow::Apply(const TopLevelState& next, const HostScreen& screen, SDL_
     pixels_.top = next.rect.top;
   }
   if (first && !Create(next, screen, x11)) return false;
+  int units = HostUnits(screen);
   if (!first && sized)
-    sdl2.SDL_SetWindowSize(window_, std::max(1, Width(next.rect)) * screen.scale,
-                      std::max(1, Height(next.rect)) * screen.scale);
+    sdl2.SDL_SetWindowSize(window_, std::max(1, Width(next.rect)) * units, std::max(1, Height(next.rect)) * units);
   if (moved) {
-    SDL_Point place{ScreenToHost(next.rect.left, screen.originX, screen.scale),
-                    ScreenToHost(next.rect.top, screen.originY, screen.scale)};
+    SDL_Point place{ScreenToHost(next.rect.left, screen.originX, units),
+                    ScreenToHost(next.rect.top, screen.originY, units)};
     asked_.push_back(Asked{place, sdl2.SDL_GetTicks()});
     if (asked_.size() > 8) asked_.erase(asked_.begin());
     if (!first) sdl2.SDL_SetWindowPosition(window_, place.x, place.y);
@@ -92,8 +113,8 @@ bool HostWindow::Apply(const TopLevelState& next, const HostScreen& screen, SDL_
 }
 
 // On X the pixels are the window's background before the map, which the
-// server paints as it maps it; a window surface (Wayland) is shown by its
-// first update, so that update follows the map at once.
+// server paints as it maps it; a Wayland window is shown by its first
+// present, so that present follows the map at once.
 void HostWindow::Show(const HostScreen& screen) {
   MarkAll();
   if (x11_) {
@@ -104,7 +125,8 @@ void HostWindow::Show(const HostScreen& screen) {
     return;
   }
   sdl2.SDL_ShowWindow(window_);
-  PresentSdl(screen);
+  if (wayland_) PresentWayland(screen);
+  else PresentSdl(screen);
 }
 
 void HostWindow::Exposed() {
@@ -112,7 +134,8 @@ void HostWindow::Exposed() {
 }
 
 POINT HostWindow::MovedTo(int hostX, int hostY, const HostScreen& screen) {
-  POINT at{HostToScreen(hostX, screen.originX, screen.scale), HostToScreen(hostY, screen.originY, screen.scale)};
+  int units = HostUnits(screen);
+  POINT at{HostToScreen(hostX, screen.originX, units), HostToScreen(hostY, screen.originY, units)};
   int width = Width(state_.rect), height = Height(state_.rect);
   state_.rect = RECT{at.x, at.y, static_cast<int16_t>(at.x + width), static_cast<int16_t>(at.y + height)};
   pixels_.left = at.x;
@@ -147,15 +170,16 @@ void HostWindow::MarkAll() {
 POINT HostWindow::ContentOffset(const HostScreen& screen) const {
   int hostWidth = 0, hostHeight = 0;
   if (window_ != nullptr) sdl2.SDL_GetWindowSize(window_, &hostWidth, &hostHeight);
-  int x = (hostWidth - Width(state_.rect) * screen.scale) / 2;
-  int y = (hostHeight - Height(state_.rect) * screen.scale) / 2;
+  int x = (hostWidth - Width(state_.rect) * HostUnits(screen)) / 2;
+  int y = (hostHeight - Height(state_.rect) * HostUnits(screen)) / 2;
   return POINT{static_cast<int16_t>(std::max(0, x)), static_cast<int16_t>(std::max(0, y))};
 }
 
 POINT HostWindow::ToScreen(int localX, int localY, const HostScreen& screen) const {
   POINT offset = ContentOffset(screen);
-  return POINT{static_cast<int16_t>(state_.rect.left + HostToScreen(localX, offset.x, screen.scale)),
-               static_cast<int16_t>(state_.rect.top + HostToScreen(localY, offset.y, screen.scale))};
+  int units = HostUnits(screen);
+  return POINT{static_cast<int16_t>(state_.rect.left + HostToScreen(localX, offset.x, units)),
+               static_cast<int16_t>(state_.rect.top + HostToScreen(localY, offset.y, units))};
 }
 
 // The window's pixels are drawn at the host's scale already: copied as they are.
@@ -177,6 +201,7 @@ void HostWindow::CopyOut(SDL_Surface* surface, const RECT& local, const HostScre
 bool HostWindow::Present(const HostScreen& screen) {
   if (!Dirty()) return false;
   if (x11_) return PresentX11(screen);
+  if (wayland_) return PresentWayland(screen);
   PresentSdl(screen);
   return true;
 }
@@ -199,6 +224,25 @@ bool HostWindow::PresentX11(const HostScreen& screen) {
   X11Frame frame{pixels_.pixels, pixels_.width * screen.scale, pixels_.height * screen.scale, offset.x, offset.y,
                  hostWidth, hostHeight, local.left, local.top, Width(local), Height(local), clearMargins_};
   if (!x11_->Present(frame)) return false;
+  dirty_ = RECT{0, 0, 0, 0};
+  clearMargins_ = false;
+  return true;
+}
+
+bool HostWindow::PresentWayland(const HostScreen& screen) {
+  if (!Dirty()) return false;
+  // A hidden window is presented whole when it is shown.
+  if (!shown_) {
+    dirty_ = RECT{0, 0, 0, 0};
+    return false;
+  }
+  int hostWidth = 0, hostHeight = 0;
+  sdl2.SDL_GetWindowSize(window_, &hostWidth, &hostHeight);
+  POINT offset = ContentOffset(screen);
+  WaylandFrame frame{pixels_.pixels,           pixels_.width * screen.scale, pixels_.height * screen.scale,
+                     offset.x * screen.density, offset.y * screen.density,  hostWidth * screen.density,
+                     hostHeight * screen.density};
+  if (!wayland_->Present(frame)) return false;
   dirty_ = RECT{0, 0, 0, 0};
   clearMargins_ = false;
   return true;
@@ -231,6 +275,7 @@ void HostWindow::PresentSdl(const HostScreen& screen) {
 
 bool HostWindow::ReadBack(std::vector<uint32_t>* pixels, int* width, int* height) {
   if (x11_) return x11_->ReadBack(pixels, width, height);
+  if (wayland_) return wayland_->ReadBack(pixels, width, height);
   SDL_Surface* surface = window_ != nullptr ? sdl2.SDL_GetWindowSurface(window_) : nullptr;
   if (surface == nullptr) return false;
   *width = surface->w;

@@ -3,9 +3,10 @@
 // place on the host screen, titled with its caption, above its owner. The
 // window draws into pixels of its own; Present shows the changed part: on an
 // X server through the layer's own connection without waiting for the server
-// (x11_present.h), elsewhere through SDL's window surface, updating only that
-// part. A window is given all its pixels before it is mapped, so that it
-// never shows without them.
+// (x11_present.h); on Wayland through buffers of the layer's own in shared
+// memory, likewise (wayland_present.h); elsewhere through SDL's window
+// surface, updating only that part. A window is given all its
+// pixels before it is mapped, so that it never shows without them.
 //
 // The Win16 caption is the window's own (drawn by USER), so the desktop adds
 // no decoration; moving, closing and activation come back as input.
@@ -20,6 +21,7 @@
 
 #include "platform/display.h"
 #include "platform/display/host_screen.h"
+#include "platform/display/wayland_present.h"
 #include "platform/display/x11_present.h"
 
 class HostWindow {
@@ -63,16 +65,19 @@ class HostWindow {
   void Show(const HostScreen& screen);
   RECT DirtyInPixels(const HostScreen& screen) const;
   bool PresentX11(const HostScreen& screen);
+  bool PresentWayland(const HostScreen& screen);
   void PresentSdl(const HostScreen& screen);
   void Resize(const RECT& rect, int scale);
-  // Where the window's pixels start inside the host window: centred when
-  // the desktop made the host window larger than asked.
+  // Where the window's pixels start inside the host window, in the
+  // desktop's units: centred when the desktop made the host window larger
+  // than asked.
   POINT ContentOffset(const HostScreen& screen) const;
   void CopyOut(SDL_Surface* surface, const RECT& local, const HostScreen& screen, POINT offset);
 
   SDL_Window* window_ = nullptr;
   SDL_Window* owner_ = nullptr;
   std::unique_ptr<X11Target> x11_;  // destroyed before the SDL window
+  std::unique_ptr<WaylandTarget> wayland_;  // the same
   TopLevelState state_;
   bool shown_ = false;
   std::vector<uint32_t> store_;

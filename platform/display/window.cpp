@@ -66,7 +66,9 @@ bool DriverIs(const char* name) {
 // the way that desktop has one: on X11 the server's own shared images,
 // updated by the rectangle (a texture through a 3-D renderer would cost its
 // start-up and make SDL create each window anew); Wayland has no such images,
-// and there SDL's texture is the only surface a window can have.
+// and there a window has buffers of the layer's own in shared memory (a GL
+// texture, SDL's only surface there, is drawn by the CPU where there is no
+// GPU).
 bool InitVideo(const std::string& drivers) {
   sdl2.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   sdl2.SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -82,27 +84,31 @@ bool InitVideo(const std::string& drivers) {
 }
 
 // The scale the desktop asks for, in the order its toolkits take it: ours,
-// GTK's, the X resource, the Wayland output; 0 leaves it to the DPI.
-int WantedScale() {
+// GTK's, the X resource, the Wayland output (`outputScale`, 0 elsewhere); 0
+// leaves it to the DPI.
+int WantedScale(int outputScale) {
   if (int scale = ScaleSetting(std::getenv("PACKLY_SFX_SCALE"))) return scale;
   if (int scale = ScaleSetting(std::getenv("GDK_SCALE"))) return scale;
   if (DriverIs("x11")) {
     float dpi = X11ResourceDpi();
     if (dpi > 0) return std::max(1, static_cast<int>(dpi / SCREEN_DPI + 0.5f));
   }
-  if (DriverIs("wayland")) return WaylandOutputScale();
-  return 0;
+  return outputScale;
 }
 
+// On Wayland SDL's sizes are the compositor's units, and a window drawn at
+// its output's scale is shown pixel for pixel.
 HostScreen MeasureHostScreen() {
+  int outputScale = DriverIs("wayland") ? WaylandOutputScale() : 0;
+  int density = std::max(1, outputScale);
   SDL_Rect usable{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
   sdl2.SDL_GetDisplayUsableBounds(0, &usable);
   float dpi = 0;
   if (sdl2.SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) dpi = 0;
-  int scale = ChooseHostScale(dpi, usable.w, usable.h, WantedScale());
+  int scale = ChooseHostScale(dpi, usable.w, usable.h, WantedScale(outputScale), density);
   RECT area{static_cast<int16_t>(usable.x), static_cast<int16_t>(usable.y), static_cast<int16_t>(usable.x + usable.w),
             static_cast<int16_t>(usable.y + usable.h)};
-  return PlaceHostScreen(area, scale);
+  return PlaceHostScreen(area, scale, density);
 }
 
 Uint32 RefreshPeriod() {
@@ -190,16 +196,16 @@ class WindowDisplay : public DisplayBackend, public HostWindowFinder {
 
   RECT DesktopArea() const override {
     const RECT& u = screen_.usable;
-    return RECT{HostToScreen(u.left, screen_.originX, screen_.scale), HostToScreen(u.top, screen_.originY, screen_.scale),
-                HostToScreen(u.right, screen_.originX, screen_.scale),
-                HostToScreen(u.bottom, screen_.originY, screen_.scale)};
+    int units = HostUnits(screen_);
+    return RECT{HostToScreen(u.left, screen_.originX, units), HostToScreen(u.top, screen_.originY, units),
+                HostToScreen(u.right, screen_.originX, units), HostToScreen(u.bottom, screen_.originY, units)};
   }
 
   bool PointerNow(int16_t* x, int16_t* y) override {
     int hostX = 0, hostY = 0;
     sdl2.SDL_GetGlobalMouseState(&hostX, &hostY);
-    *x = HostToScreen(hostX, screen_.originX, screen_.scale);
-    *y = HostToScreen(hostY, screen_.originY, screen_.scale);
+    *x = HostToScreen(hostX, screen_.originX, HostUnits(screen_));
+    *y = HostToScreen(hostY, screen_.originY, HostUnits(screen_));
     return true;
   }
 

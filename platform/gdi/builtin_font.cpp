@@ -140,7 +140,7 @@ class BuiltinFont : public RealFont {
   std::string FaceName() const override { return "Built-in"; }
 
   // Its pictures are of code page 1252's characters; others are the box.
-  const Glyph& GlyphFor(char32_t character) override {
+  const Glyph& FaceGlyph(char32_t character) override {
     int ansi = UnicodeToCodePageExact(CodePage::Ansi1252, character);
     uint8_t c = ansi < 0 ? 0x7F : static_cast<uint8_t>(ansi);
     Glyph& glyph = glyphs_[c];

@@ -32,13 +32,21 @@ struct FontMetrics {
   bool fixedPitch = false;
 };
 
+// Stands for a byte of a text that draws nothing: no glyph, no advance (the
+// "~n" of a name told apart from a look-alike, drawn as the host's name). No
+// character of Unicode.
+constexpr char32_t kNoCharacter = 0x110000;
+
 class RealFont {
  public:
   virtual ~RealFont() = default;
   virtual const FontMetrics& Metrics() const = 0;
   // The glyph of a character (Unicode); a character the face lacks comes
   // from the face fontconfig names for it, else is the face's own box.
-  virtual const Glyph& GlyphFor(char32_t character) = 0;
+  const Glyph& GlyphFor(char32_t character) {
+    static const Glyph none;
+    return character == kNoCharacter ? none : FaceGlyph(character);
+  }
   virtual std::string File() const = 0;      // "" for the built-in font
   virtual std::string FaceName() const = 0;  // the family actually used
 
@@ -52,6 +60,7 @@ class RealFont {
   }
 
  protected:
+  virtual const Glyph& FaceGlyph(char32_t character) = 0;
   virtual std::unique_ptr<RealFont> MakeScaled(int scale) const = 0;
 
  private:

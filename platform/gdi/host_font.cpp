@@ -155,7 +155,7 @@ class HostFont : public RealFont {
   std::string File() const override { return file_.path; }
   std::string FaceName() const override { return face_->family_name ? face_->family_name : ""; }
 
-  const Glyph& GlyphFor(char32_t c) override {
+  const Glyph& FaceGlyph(char32_t c) override {
     if (c < 256) {
       Glyph& glyph = glyphs_[c];
       if (!loaded_[c]) {

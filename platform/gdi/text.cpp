@@ -13,10 +13,11 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 // One character of a host name: a control, or what is no UTF-8, shows as the
-// replacement character, never as a line end or a tab.
+// replacement character, never as a line end or a tab; none (a byte the
+// host's name lacks) shows as nothing.
 char32_t HostCharacter(const std::string& utf8) {
   auto byte = [&](size_t i) { return static_cast<uint8_t>(utf8[i]); };
-  if (utf8.empty()) return kReplacement;
+  if (utf8.empty()) return kNoCharacter;
   char32_t c = byte(0);
   size_t extra = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 4;
   if (extra + 1 != utf8.size()) return kReplacement;
@@ -27,6 +28,7 @@ char32_t HostCharacter(const std::string& utf8) {
 }
 
 void AppendUtf8(std::string* utf8, char32_t c) {
+  if (c == kNoCharacter) return;
   int n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
   static const uint8_t kLead[5] = {0, 0, 0xC0, 0xE0, 0xF0};
   utf8->push_back(static_cast<char>(n == 1 ? c : kLead[n] | (c >> (6 * (n - 1)))));

@@ -3,6 +3,7 @@ answer or an error, switches where Linux users look for them, folders with
 blanks, quotes and line ends on both front ends' command lines, file-size
 limits and fatal signals that end in a message and the output gathered so
 far."""
+import fcntl
 import os
 import random
 import re
@@ -18,6 +19,7 @@ from test_window import parse_boxes, window_env
 
 random.seed(5)
 NOISE = bytes(random.getrandbits(8) for _ in range(30000))
+F_SETPIPE_SZ = 1031
 BANNER = "Packly Self-Extractor 1.0\nUnzips the archive carried in this file.\n\n"
 QUESTION = "Unzip files? [Y|N] "
 NO_ANSWER = ("No answer was given: standard input is closed or at its end.  To unzip from a script:  "
@@ -303,6 +305,95 @@ class LimitsAndSignals(unittest.TestCase):
                 # A member's line follows its file's creation, so the signal may
                 # fall between the two for the last one only.
                 self.assertIn(len(named), (len(made), len(made) - 1), (named[-3:], made[-3:]))
+
+    def one_big_member(self):
+        """An archive of one member that takes the run a while to write, and
+        that member's bytes."""
+        block = b"".join(b"%09d of the member being written\n" % i for i in range(3000000))
+        path = self.ws / "one.zip"
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+            z.writestr("big.bin", block)
+        return build(path, self.ws / "setup-one"), block
+
+    def wait_for_file(self, process, path, least=0):
+        deadline = time.monotonic() + 60
+        while not (os.path.exists(path) and os.path.getsize(path) >= least):
+            self.assertIsNone(process.poll(), "the run ended before it wrote %s" % path)
+            self.assertLess(time.monotonic(), deadline, "no %s after a minute" % path)
+            time.sleep(0.001)
+
+    def test_a_fatal_signal_leaves_every_byte_written_of_the_member_being_written(self):
+        # Standard output is a pipe of one page that nobody reads until the
+        # run stands still, held at a dot with some of the member gathered
+        # (the file writes gather 128 KB). A dot follows the writes that took
+        # the run past each 10,000 bytes, so the dots printed say how much
+        # the file must hold at least, and one write of 2,048 bytes past the
+        # next dot at most.
+        sfx, member = self.one_big_member()
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig=sig.name):
+                out = self.ws / ("out-" + sig.name)
+                reader, writer = os.pipe()
+                fcntl.fcntl(writer, F_SETPIPE_SZ, 4096)
+                process = subprocess.Popen([sfx, "-auto", out], stdout=writer, env=console_env())
+                os.close(writer)
+                target = os.path.join(out, "big.bin")
+                self.wait_until_it_stands_still(process, target)
+                process.send_signal(sig)
+                with os.fdopen(reader, "rb") as f:
+                    text = f.read().decode()
+                self.assertEqual(process.wait(timeout=120), -sig)
+                self.assertRegex(text, r"^" + re.escape(BANNER + "Unzipping big.bin") + r"\.+$")
+                dots = text.count(".", len(BANNER + "Unzipping big.bin"))
+                with open(target, "rb") as f:
+                    partial = f.read()
+                self.assertLess(len(partial), len(member), "the member was written whole before the signal came")
+                self.assertGreater(len(partial), dots * 10000, "bytes written before the signal are missing")
+                self.assertLessEqual(len(partial), (dots + 1) * 10000 + 2048)
+                self.assertTrue(partial == member[:len(partial)], "not a prefix of the member")
+
+    def wait_until_it_stands_still(self, process, path):
+        self.wait_for_file(process, path)
+        size, still = -1, 0
+        while still < 20:
+            self.assertIsNone(process.poll(), "the run ended before it stood still")
+            time.sleep(0.01)
+            now = os.path.getsize(path)
+            still = still + 1 if now == size else 0
+            size = now
+
+    def test_the_dialog_ended_by_a_signal_leaves_every_byte_written_of_the_member(self):
+        # Stopped mid-member, the file holds what went to the host; resumed
+        # into its signal's end, it gets what was gathered since. A stop that
+        # comes during a host write of 128 KB takes effect when it is done,
+        # with nothing gathered yet, and the run spends most of its time in
+        # those writes (nine stops in ten here), so a run that found nothing
+        # gathered is tried again, up to a hundred times.
+        sfx, member = self.one_big_member()
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(sig=sig.name):
+                for attempt in range(100):
+                    out = self.ws / ("dialog-%s-%d" % (sig.name, attempt))
+                    process = subprocess.Popen([sfx, "-auto", out], stdin=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL, env=window_env(self.ws))
+                    target = os.path.join(out, "big.bin")
+                    self.wait_for_file(process, target, least=300000)
+                    time.sleep(0.003)  # not just after the host write that was seen
+                    process.send_signal(signal.SIGSTOP)
+                    time.sleep(0.01)
+                    stopped = os.path.getsize(target)
+                    process.send_signal(sig)
+                    process.send_signal(signal.SIGCONT)
+                    self.assertEqual(process.wait(timeout=120), -sig)
+                    with open(target, "rb") as f:
+                        partial = f.read()
+                    self.assertLess(len(partial), len(member), "the member was written whole before the signal came")
+                    self.assertTrue(partial == member[:len(partial)], "not a prefix of the member")
+                    self.assertGreaterEqual(len(partial), stopped)
+                    shutil.rmtree(out)
+                    if len(partial) > stopped:
+                        break
+                self.assertGreater(len(partial), stopped, "what was gathered never reached the file")
 
     def test_a_closed_pipe_ends_the_run_as_a_pipe_does(self):
         sfx = build(big_zip(self.ws, 200, 1000000), self.ws / "setup")

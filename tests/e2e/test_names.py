@@ -153,6 +153,29 @@ class ExactNames(unittest.TestCase):
                                                 question % (folder + "\u65e5\u672c\u8a9e.txt")]))
         self.assertEqual(contents(file_tree(self.ws / "out2"))["\u65e5\u672c\u8a9e.txt"], b"old")
 
+    def test_the_dialog_shows_each_look_alike_folder_by_its_own_name(self):
+        # The program's folder and the unzip folder (from TEMP, which the
+        # dialog reads after its own path) are siblings whose names code
+        # page 1252 shows alike, so the unzip folder is told apart by "~1";
+        # each question shows the host's own name, never the number.
+        zip_path = self.ws / "one.zip"
+        with zipfile.ZipFile(zip_path, "w") as z:
+            z.writestr("a.txt", b"new")
+        for own, target in (("\u65e5", "\u672c"), ("\u672c", "\u65e5"), ("\u4e0b.d", "\u8f7d.d")):
+            with self.subTest(own=own, target=target):
+                subprocess.run(["rm", "-rf", self.ws / "t"], check=True)
+                os.makedirs(self.ws / ("t/" + own))
+                sfx = build(zip_path, self.ws / ("t/%s/setup" % own))
+                folder = self.ws / ("t/" + target)
+                write_files(folder, {"a.txt": b"old"})
+                env = window_env(self.ws, "no")
+                env["TEMP"] = folder
+                result = subprocess.run([sfx, "-AUTO"], capture_output=True, env=env, stdin=subprocess.DEVNULL,
+                                        timeout=60)
+                boxes = [box["text"] for box in parse_boxes(result.stderr.decode())]
+                self.assertEqual(boxes, ["File %s/a.txt already exists.  Overwrite file?" % folder])
+                self.assertEqual(contents(file_tree(folder)), {"a.txt": b"old"})
+
     def test_the_dialog_asks_about_the_file_it_creates(self):
         # alpha is in code page 437, not in 1252: the dialog's text has
         # "a.txt" (drawn as the host's name), and it must neither ask about

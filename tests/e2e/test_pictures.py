@@ -164,32 +164,37 @@ def find_picture(screen, part, allowed):
     return None
 
 
-def client_of(picture, backdrop):
-    """The inside of the dialog in a headless screen (what is not the
-    backdrop, less its frame and caption, which show whether the desktop
-    has given it the keyboard)."""
+def client_of(picture, backdrop, scale=1):
+    """The inside of the dialog in a headless screen drawn at `scale` (what
+    is not the backdrop, less its frame and caption, which show whether the
+    desktop has given it the keyboard)."""
     w, h, rows = picture
     xs = [x for y in range(h) for x in range(w) if rows[y][x] != backdrop]
     ys = [y for y in range(h) for x in range(w) if rows[y][x] != backdrop]
-    left, right, top, bottom = min(xs) + 6, max(xs) - 5, min(ys) + 28, max(ys) - 5
+    left, right = min(xs) + 6 * scale, max(xs) - 5 * scale
+    top, bottom = min(ys) + 28 * scale, max(ys) - 5 * scale
     return right - left, bottom - top, [r[left:right] for r in rows[top:bottom]]
 
 
 TOOLS = ("Xvfb", "weston", "xwd", "xdotool")
 
 
-@unittest.skipUnless(all(shutil.which(t) for t in TOOLS), "needs Xvfb, weston, x11-apps and xdotool")
-class OnWayland(unittest.TestCase):
+class WestonDesktop(unittest.TestCase):
     """The window backend on a Wayland compositor alone: the program is given
-    WAYLAND_DISPLAY and no DISPLAY; the compositor shows its output in a
-    window of a private X server, which the test reads."""
+    WAYLAND_DISPLAY and no DISPLAY; the compositor shows its output, at
+    SCALE pixels a unit, in a window of a private X server, which the test
+    reads."""
+    SCALE = 1
+    OUTPUT = (1000, 760)  # the output's size in the compositor's units
 
     def setUp(self):
         self.ws = Workspace("win", "temp", "out", "snaps", "runtime")
         os.chmod(self.ws / "runtime", 0o700)
-        self.server, self.display = start_xvfb((1280, 1024))
-        self.weston = subprocess.Popen(["weston", "--backend=x11-backend.so", "--socket=packly-wl", "--width=1000",
-                                        "--height=760", "--idle-time=0", "--use-pixman"],
+        width, height = (side * self.SCALE for side in self.OUTPUT)
+        self.server, self.display = start_xvfb((max(1280, width), max(1024, height)))
+        self.weston = subprocess.Popen(["weston", "--backend=x11-backend.so", "--socket=packly-wl",
+                                        "--width=%d" % self.OUTPUT[0], "--height=%d" % self.OUTPUT[1],
+                                        "--scale=%d" % self.SCALE, "--idle-time=0", "--use-pixman"],
                                        env=dict(os.environ, DISPLAY=self.display,
                                                 XDG_RUNTIME_DIR=self.ws / "runtime"),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -205,8 +210,8 @@ class OnWayland(unittest.TestCase):
             raise unittest.SkipTest("weston did not start")
         # The compositor draws its pointer over what is under it: the pointer
         # is put on the right end of its panel, where no window is placed.
-        subprocess.run(["xdotool", "mousemove", "990", "3"], env=dict(os.environ, DISPLAY=self.display),
-                       check=True)
+        subprocess.run(["xdotool", "mousemove", str(width - 10), str(3 * self.SCALE)],
+                       env=dict(os.environ, DISPLAY=self.display), check=True)
         time.sleep(0.5)
 
     def screen(self):
@@ -221,7 +226,10 @@ class OnWayland(unittest.TestCase):
         self.server.wait()
         self.ws.close()
 
-    def test_the_dialog_shows_and_works_with_no_x_server(self):
+    def start_dialog(self):
+        """The program started on the compositor: (process, the dialog's
+        inside as the compositor shows it once found there as the headless
+        display draws it at SCALE, or None)."""
         zip_path = self.ws / "a.zip"
         with zipfile.ZipFile(zip_path, "w") as z:
             z.writestr("a.txt", b"a")
@@ -232,38 +240,50 @@ class OnWayland(unittest.TestCase):
             env.pop(name, None)
         env.update(XDG_RUNTIME_DIR=self.ws / "runtime", WAYLAND_DISPLAY="packly-wl", TZ="UTC",
                    WINDIR=self.ws / "win", TEMP="temp")
-        headless_env = dict(env, PACKLY_SFX_DISPLAY="headless", PACKLY_SFX_SNAPSHOT_DIR=self.ws / "snaps")
+        headless_env = dict(env, PACKLY_SFX_DISPLAY="headless", PACKLY_SFX_SNAPSHOT_DIR=self.ws / "snaps",
+                            PACKLY_SFX_SCALE=str(self.SCALE))
         subprocess.run([sfx], cwd=self.ws.path, env=headless_env, capture_output=True, stdin=subprocess.DEVNULL,
                        timeout=60)
         with open(self.ws / "snaps/001-dialog-end.png", "rb") as f:
             headless = screens.read_png(f.read())
-        dialog = client_of(headless, headless[2][0][0])
+        dialog = client_of(headless, headless[2][0][0], self.SCALE)
 
         run = subprocess.Popen([sfx], cwd=self.ws.path, env=dict(env, PACKLY_SFX_UI="window"),
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        picture, last, screen = None, None, None
+        deadline = time.monotonic() + 60
+        # The picture is taken once two looks at the dialog agree: the
+        # compositor has shown it whole and done with it.
+        while picture is None and time.monotonic() < deadline and run.poll() is None:
+            time.sleep(0.3)
+            screen = self.screen()
+            found = find_picture(screen, dialog, FINDING_ALLOWED * self.SCALE * self.SCALE)
+            if found is None:
+                last = None
+                continue
+            x, y = found
+            look = (dialog[0], dialog[1], [r[x:x + dialog[0]] for r in screen[2][y:y + dialog[1]]])
+            if last is not None and differing(last, look) <= PIXELS_ALLOWED * self.SCALE * self.SCALE:
+                picture = look
+            last = look
+        if run.poll() is not None:
+            self.fail(run.stderr.read())
+        if picture is None and screen is not None:
+            os.makedirs(FAILURES, exist_ok=True)
+            screens.write_png(os.path.join(FAILURES, "weston-screen-%d.png" % self.SCALE), *screen)
+        return run, picture
+
+
+@unittest.skipUnless(all(shutil.which(t) for t in TOOLS), "needs Xvfb, weston, x11-apps and xdotool")
+class OnWayland(WestonDesktop):
+    PICTURE = "weston-dialog.png"
+
+    def test_the_dialog_shows_and_works_with_no_x_server(self):
+        run, picture = self.start_dialog()
         try:
-            picture, last, screen = None, None, None
-            deadline = time.monotonic() + 60
-            # The picture is taken once two looks at the dialog agree: the
-            # compositor has shown it whole and done with it.
-            while picture is None and time.monotonic() < deadline and run.poll() is None:
-                time.sleep(0.3)
-                screen = self.screen()
-                found = find_picture(screen, dialog, FINDING_ALLOWED)
-                if found is None:
-                    last = None
-                    continue
-                x, y = found
-                look = (dialog[0], dialog[1], [r[x:x + dialog[0]] for r in screen[2][y:y + dialog[1]]])
-                if last is not None and differing(last, look) <= PIXELS_ALLOWED:
-                    picture = look
-                last = look
-            self.assertIsNone(run.poll(), run.stderr.read() if run.poll() is not None else b"")
-            if picture is None and screen is not None:
-                os.makedirs(FAILURES, exist_ok=True)
-                screens.write_png(os.path.join(FAILURES, "weston-screen.png"), *screen)
-            self.assertIsNotNone(picture, "the dialog is not on the compositor's screen")
-            compare_with_kept(self, "weston-dialog.png", picture)
+            self.assertIsNotNone(picture, "the dialog is not on the compositor's screen as drawn at scale %d"
+                                 % self.SCALE)
+            compare_with_kept(self, self.PICTURE, picture)
             # It works: the compositor gave it the keyboard, and Escape is its
             # Close. (A pointer moved on the X server is not the compositor's.)
             subprocess.run(["xdotool", "key", "Escape"], env=dict(os.environ, DISPLAY=self.display), check=True)
@@ -274,6 +294,15 @@ class OnWayland(unittest.TestCase):
                 run.communicate()
         self.assertEqual(run.returncode, 0)
         self.assertEqual(errors, b"")
+
+
+class OnWaylandAtScale2(OnWayland):
+    """An output of scale 2: the dialog is drawn at scale 2 once, pixel for
+    pixel as the headless display draws it at that scale, neither stretched
+    by the compositor from scale 1 nor scaled a second time."""
+    SCALE = 2
+    OUTPUT = (700, 520)
+    PICTURE = "weston-dialog-2.png"
 
 
 if __name__ == "__main__":

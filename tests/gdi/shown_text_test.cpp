@@ -110,6 +110,34 @@ TEST_F(ShownTextTest, TheNamesTheLayerKnowsAreDrawnInTheHostsCharacters) {
   }
 }
 
+// A folder told apart from a look-alike by "~1" has no host character for
+// the number: it is drawn as nothing, takes no width, and the name reads and
+// measures as the host spells it.
+TEST_F(ShownTextTest, TheNumberOfANameToldApartDrawsNothing) {
+  const std::string told = "File out\\_~1\\a.txt exists";
+  const std::string plain = "File out\\_\\a.txt exists";
+  const std::string drawn = "File out/\xE6\x9C\xAC/a.txt exists";
+  askedText = plain;
+  answer = {NameAt(plain, "out\\_\\a.txt", {"\xE6\x9C\xAC"})};
+  int plainWidth = Width(plain);
+  ASSERT_EQ(Drawn(plain, RECT{0, 0, 600, 40}, DT_SINGLELINE), std::vector<std::string>{drawn});
+
+  askedText = told;
+  ShownName name = NameAt(told, "out\\_~1\\a.txt", {"\xE6\x9C\xAC"});
+  name.characters[5] = name.characters[6] = "";
+  answer = {name};
+  EXPECT_EQ(Drawn(told, RECT{0, 0, 600, 40}, DT_SINGLELINE), std::vector<std::string>{drawn});
+  EXPECT_EQ(GdiShownText(told, CodePage::Ansi1252), drawn);
+  EXPECT_EQ(Width(told), plainWidth);
+  std::vector<GdiTextRun> runs;
+  GdiRecordTextRuns(&runs);
+  TextOut(hdc_, 10, 100, told.data(), static_cast<int>(told.size()));
+  GdiRecordTextRuns(nullptr);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].shown, drawn);
+  EXPECT_EQ(runs[0].cells.right - runs[0].cells.left, plainWidth);
+}
+
 // An answer that does not fit its text is not taken: the text is drawn as
 // its code page has it.
 TEST_F(ShownTextTest, AnAnswerThatDoesNotFitItsTextIsLeftAside) {

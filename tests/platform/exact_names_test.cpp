@@ -12,6 +12,7 @@
 #include "platform/base/host_names.h"
 #include "platform/base/name_book.h"
 #include "platform/base/program_paths.h"
+#include "platform/base/terminal_text.h"
 #include "platform/base/unzip_folder.h"
 #include "platform/dos.h"
 #include "platform/exact_names.h"
@@ -331,6 +332,51 @@ TEST_F(ExactNames, ShownNamesAreTheKnownPartsOfAText) {
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0].start, 8u);
   EXPECT_EQ(Joined(names[0]), "../\u20AC.txt");
+}
+
+// A folder told apart from a look-alike sibling by "~n" is shown by its own
+// host name: each byte of its text has the host's character, the number
+// none; in a message box and on the terminal alike. Columns: the host
+// folders handed out in turn (below the scratch folder), their OEM texts.
+TEST_F(ExactNames, AFolderToldApartIsShownByItsHostName) {
+  ScratchDir dir;
+  const std::vector<std::string> hosts = {"\u65E5", "\u672C", "\u8A9E.d", "\u6587.d", "\u4E0B"};
+  const std::vector<std::string> texts = {"_", "_~1", "_.d", "_~1.d", "_~2"};
+  for (const std::string& host : hosts) ASSERT_EQ(0, mkdir(dir.Join(host).c_str(), 0755));
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    SCOPED_TRACE(hosts[i]);
+    ForgetProgramNames();
+    for (size_t j = 0; j < hosts.size(); ++j) {
+      std::string oem = OemTextFromHost(dir.Join(hosts[j]).c_str());
+      ASSERT_EQ(oem.substr(oem.size() - texts[j].size()), texts[j]);
+    }
+    HostUnzipRunStarts();
+    std::string path;
+    std::string folder = OemTextFromHost(dir.Join(hosts[i]).c_str()) + "\\";
+    for (char& c : folder) {
+      if (c == '/') c = '\\';
+    }
+    NameTarget(folder, "a.txt", false, &path);
+    std::string host = dir.Join(hosts[i]) + "/a.txt";
+    ASSERT_EQ(host, HostOf(path, CodePage::Oem437));
+
+    std::string text = "File " + ToAnsi(path) + " already exists.";
+    std::vector<ShownName> names = FindShownNames(text, CodePage::Ansi1252);
+    ASSERT_EQ(names.size(), 1u) << text;
+    EXPECT_EQ(names[0].start, 5u);
+    EXPECT_EQ(names[0].length, path.size());
+    ASSERT_EQ(names[0].characters.size(), names[0].length);
+    EXPECT_EQ(Joined(names[0]), host);
+
+    std::vector<size_t> ends;
+    std::string shown = OemForTerminal(path.data(), path.size(), &ends);
+    std::string dosHost = host;
+    for (char& c : dosHost) {
+      if (c == '/') c = '\\';
+    }
+    EXPECT_EQ(shown, dosHost);
+    HostUnzipRunEnds();
+  }
 }
 
 // Columns: the folder proposed (host text, handed out in OEM and shown in

@@ -25,6 +25,7 @@ void Say(const char* text) {
 }
 
 void LastWork() { Say("last work;"); }
+void OtherWork() { Say("other work;"); }
 
 struct Ending {
   int signal = 0;  // the signal that ended the child, 0 when it exited
@@ -100,6 +101,26 @@ const EndingCase kCases[] = {
        EndBySignal(SIGPIPE);
      },
      SIGPIPE, "handed back;last work;"},
+    {"a signal inside a gate entered twice waits for the outer leave",
+     [] {
+       InstallSignalEnding(LastWork);
+       SignalGateEnter();
+       SignalGateEnter();
+       raise(SIGTERM);
+       SignalGateLeave();
+       Say("inner left;");
+       SignalGateLeave();
+       Say("went on;");
+     },
+     SIGTERM, "inner left;last work;"},
+    {"every last work, the last added first, each once",
+     [] {
+       InstallSignalEnding(LastWork);
+       InstallSignalEnding(OtherWork);
+       InstallSignalEnding(LastWork);
+       raise(SIGHUP);
+     },
+     SIGHUP, "other work;last work;"},
     {"a signal the process was started ignoring stays ignored",
      [] {
        signal(SIGHUP, SIG_IGN);

@@ -4,13 +4,19 @@
 // reported by the next write or by the close, and the file is then a prefix
 // of what was written.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/base/host_files.h"
 #include "platform/dos.h"
@@ -153,6 +159,86 @@ TEST_F(WriteBehind, TheEndOfTheProcessWritesWhatIsGathered) {
         },
         ::testing::ExitedWithCode(4), "");
     EXPECT_EQ(Pattern(70000), ReadFile(path)) << path;
+  }
+}
+
+// A fatal signal ends the process after the open files get what they
+// gathered: every byte written before it, each once. Columns: the signal;
+// the sizes of the writes, in turn, into each of two files (odd, so that
+// the gathered bytes never end on a host write's edge).
+struct SignalCase {
+  int signal;
+  std::vector<size_t> writes;
+};
+
+const SignalCase kSignalCases[] = {
+    {SIGTERM, {1, 2047, 60001}},
+    {SIGINT, std::vector<size_t>(150, 1999)},
+    {SIGHUP, {65535, 65535, 3, 5}},
+};
+
+TEST_F(WriteBehind, AFatalSignalWritesWhatIsGatheredFirst) {
+  for (const SignalCase& c : kSignalCases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    size_t total = 0;
+    for (size_t n : c.writes) total += n;
+    std::string bytes = Pattern(total);
+    std::string paths[2] = {dir.Join("first.bin"), dir.Join("second.bin")};
+    auto writeThenSignal = [&] {
+      HFILE files[2] = {_lcreat(paths[0].c_str(), 0), _lcreat(paths[1].c_str(), 0)};
+      size_t at = 0;
+      for (size_t n : c.writes) {
+        for (HFILE file : files) _lwrite(file, bytes.data() + at, (UINT)n);
+        at += n;
+      }
+      raise(c.signal);
+      std::exit(0);
+    };
+    EXPECT_EXIT(writeThenSignal(), ::testing::KilledBySignal(c.signal), "");
+    for (const std::string& path : paths) {
+      std::string held = ReadFile(path);
+      EXPECT_TRUE(held == bytes) << path << " holds " << held.size() << " of " << bytes.size() << " bytes";
+    }
+  }
+}
+
+// The signal comes from another thread while the program's thread writes on
+// (the same bytes over and over, until the signal): wherever it finds the
+// writer (gathering, writing out, between), the file is a prefix of the
+// bytes written that holds every write finished before the signal was sent.
+TEST_F(WriteBehind, AFatalSignalAmidWritesLeavesAPrefixOfThem) {
+  const size_t kPiece = 3001;
+  const std::string bytes = Pattern(kPiece * 1000);
+  std::string path = dir.Join("amid.bin");
+  std::string sent = dir.Join("sent.txt");
+  for (size_t before : {100000, 400000, 1000000}) {
+    SCOPED_TRACE(before);
+    auto writeWhileSignalled = [&] {
+      HFILE file = _lcreat(path.c_str(), 0);
+      std::atomic<size_t> finished{0};
+      int sentFd = open(sent.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      std::thread signaller([&] {
+        while (finished.load() < before) std::this_thread::yield();
+        std::string text = std::to_string(finished.load());
+        if (write(sentFd, text.data(), text.size()) != (ssize_t)text.size()) std::abort();
+        kill(getpid(), SIGTERM);
+        for (;;) pause();
+      });
+      for (size_t at = 0;; at += kPiece) {
+        _lwrite(file, bytes.data() + at % bytes.size(), (UINT)kPiece);
+        finished.store(at + kPiece);
+      }
+    };
+    EXPECT_EXIT(writeWhileSignalled(), ::testing::KilledBySignal(SIGTERM), "");
+    std::string held = ReadFile(path);
+    size_t finished = std::stoul(ReadFile(sent));
+    EXPECT_GE(held.size(), finished);
+    bool prefix = true;
+    for (size_t at = 0; at < held.size() && prefix; at += bytes.size()) {
+      size_t n = std::min(bytes.size(), held.size() - at);
+      prefix = held.compare(at, n, bytes, 0, n) == 0;
+    }
+    EXPECT_TRUE(prefix) << "not a prefix of the writes, " << held.size() << " bytes";
   }
 }
 
