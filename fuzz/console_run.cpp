@@ -13,8 +13,8 @@
 #include "engine/engine.h"
 #include "fuzz/dos_seam.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/base/host_folders.h"
 #include "platform/dos.h"
+#include "platform/exact_names.h"
 #include "platform/host_path.h"
 #include "platform/kernel.h"
 
@@ -26,17 +26,24 @@ std::string consoleText;
 std::string outFolder, cwdFolder, containerPath, fuzzerFolder;
 SfxHeader pristineTemplate;
 DWORD readEnd;                  // where the walk's last read of its own file ended
-std::vector<std::string> made;  // what the run created, to be removed after it
+std::string runCurrent;         // the run's current folder, absolute
 
-// The folder is absolute already, so one path is made absolute per call.
+// The host path made absolute from the run's current folder: by its text
+// where it has no "." or ".." component or empty one, else the long way.
+std::string AbsoluteInRun(const std::string& host) {
+  bool plain = !host.empty() && host[0] != '.' && host.back() != '/' && host.find("//") == std::string::npos &&
+               host.find("/.") == std::string::npos;
+  if (!plain) return HostAbsolutePath(host);
+  return host[0] == '/' ? host : runCurrent + "/" + host;
+}
+
 void MustBeInside(const char* what, LPCSTR dosPath) {
   std::string host;
   if (!HostPathFromDos(dosPath, CodePage::Oem437, &host)) return;  // an unmapped drive: the call fails
-  std::string absolute = HostAbsolutePath(host);
-  bool inside = absolute.compare(0, outFolder.size(), outFolder) == 0 &&
-                (absolute.size() == outFolder.size() || absolute[outFolder.size()] == '/');
-  if (!inside) Finding(std::string(what) + " outside the folder: " + dosPath);
-  if (absolute != outFolder) made.push_back(absolute);
+  std::string absolute = AbsoluteInRun(host);
+  if (absolute != outFolder && absolute.compare(0, outFolder.size() + 1, outFolder + "/") != 0) {
+    Finding(std::string(what) + " outside the folder: " + dosPath);
+  }
 }
 
 void CheckNothingBeside(void) {
@@ -52,7 +59,7 @@ void ResetProgramState(void) {
   progressTotal = 0;
   consoleText.clear();
   readEnd = 0;
-  HostForgetFolders();  // the folder was emptied and entered behind the platform's back
+  ForgetNames();  // the folder was emptied and entered behind the platform's back
 }
 
 // What the process's end would have released: the decoded console table
@@ -69,6 +76,7 @@ void ReleaseProgramState(void) {
   if (engine.selfFile > 0) _lclose(engine.selfFile);
   if (engine.startupText) LocalFree(engine.startupText);
   ReleaseWorkBuffers();
+  DiscardPending();  // a run that ended at a member left its folders and links noted
   engine = EngineState{};
   DisarmCatch(&abortPoint);  // a run the program's end left has no frame any more
 }
@@ -133,8 +141,8 @@ void StartConsoleRuns(int* argc, char*** argv) {
   if (!getcwd(here, sizeof here)) Finding("no current folder");
   fuzzerFolder = here;
   outFolder = HostAbsolutePath(base + "/out");
-  cwdFolder = base + "/cwd";
-  containerPath = base + "/sfx";
+  cwdFolder = HostAbsolutePath(base + "/cwd");
+  containerPath = HostAbsolutePath(base + "/sfx");
   mkdir(outFolder.c_str(), 0755);
   mkdir(cwdFolder.c_str(), 0755);
 }
@@ -157,35 +165,40 @@ const Bytes& StubStart(size_t* recordOffset) {
 
 const std::string& RunFolder(void) { return outFolder; }
 
-ConsoleRun RunConsole(const Bytes& container, bool folderArgument) {
+ConsoleRun RunConsoleWith(const Bytes& container, const std::vector<std::string>& arguments,
+                          const std::string& current) {
   WriteBytes(containerPath, container.data(), container.size());
-  static char ownPath[300], folder[300];
-  strcpy(ownPath, containerPath.c_str());
-  strcpy(folder, outFolder.c_str());
-  char* args[] = {ownPath, folder, nullptr};
-  if (chdir(folderArgument ? cwdFolder.c_str() : outFolder.c_str()) != 0) Finding("cannot enter the folder");
+  if (chdir(current.c_str()) != 0) Finding("cannot enter " + current);
+  runCurrent = HostAbsolutePath(current);
   ResetProgramState();
+  // As the stub's main: the arguments handed out in OEM, kept so that their
+  // names are meant again.
+  std::vector<std::string> texts{containerPath};
+  for (const std::string& argument : arguments) texts.push_back(OemTextFromHost(argument.c_str()));
+  std::vector<char*> args;
+  for (std::string& text : texts) args.push_back(&text[0]);
+  args.push_back(nullptr);
   endStatus = 0;
   // Only a walk that met the end record returns; every other end is the
   // program's end (DosTerminate), taken over by EndRun.
   static bool walkedToTheEnd;
   walkedToTheEnd = false;
   if (setjmp(runEnd) == 0) {
-    endStatus = ConsoleMain(folderArgument ? 2 : 1, args);
+    endStatus = ConsoleMain((int)texts.size(), args.data());
     walkedToTheEnd = true;
   }
+  ConsoleRun run{endStatus, consoleText, walkedToTheEnd, engine.filesExtracted, engine.filesSkipped};
   ReleaseProgramState();
   if (chdir(fuzzerFolder.c_str()) != 0) Finding("cannot go back to the fuzzer's folder");
   CheckNothingBeside();
-  return ConsoleRun{endStatus, consoleText, walkedToTheEnd};
+  return run;
 }
 
-// What the run made, newest first; what else is left (a file made by other
-// means) goes the long way.
-void EmptyRunFolder(void) {
-  for (size_t i = made.size(); i-- > 0;) {
-    if (unlink(made[i].c_str()) != 0) rmdir(made[i].c_str());
-  }
-  made.clear();
-  if (!FolderEntries(outFolder).empty()) EmptyFolder(outFolder);
+ConsoleRun RunConsole(const Bytes& container, bool folderArgument) {
+  if (folderArgument) return RunConsoleWith(container, {outFolder}, cwdFolder);
+  return RunConsoleWith(container, {}, outFolder);
 }
+
+const std::string& EmptyCurrentFolder(void) { return cwdFolder; }
+
+void EmptyRunFolder(void) { EmptyFolder(outFolder); }

@@ -10,7 +10,9 @@
 #ifndef PACKLY_FUZZ_CONSOLE_RUN_H
 #define PACKLY_FUZZ_CONSOLE_RUN_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/builder/builder.h"
 
@@ -18,6 +20,8 @@ struct ConsoleRun {
   int status;
   std::string text;     // what it wrote to standard output, OEM
   bool walkedToTheEnd;  // the walk met the end record (only then does the program return)
+  uint32_t extracted;   // the engine's count of members written in full
+  uint32_t skipped;     // and of members named as left out
 };
 
 // From LLVMFuzzerInitialize: the platform, the hooks and the run's folders.
@@ -33,6 +37,16 @@ const std::string& RunFolder(void);
 // is its argument, else it is the current folder. What the run made stays in
 // the folder until EmptyRunFolder.
 ConsoleRun RunConsole(const Bytes& container, bool folderArgument);
+// The same with the program's arguments after its own path given as host
+// texts (UTF-8), each handed to it as the stub hands them, and `current`
+// (inside RunFolder() or the folder the runs keep empty) as the current
+// folder. Every run starts with nothing remembered of names, as a process
+// does.
+ConsoleRun RunConsoleWith(const Bytes& container, const std::vector<std::string>& arguments,
+                          const std::string& current);
+// The folder that a run with a folder argument has as its current folder,
+// where nothing may appear.
+const std::string& EmptyCurrentFolder(void);
 void EmptyRunFolder(void);
 
 #endif

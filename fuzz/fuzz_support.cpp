@@ -3,13 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
+#include "platform/base/host_folders.h"
+#include "platform/base/program_paths.h"
 #include "platform/host_path.h"
 
 const std::string& ScratchFolder(void) {
@@ -38,14 +41,27 @@ size_t ReadBytes(const std::string& path, void* buffer, size_t capacity) {
   return got;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
+// Read straight from the kernel: opendir's buffer would be allocated and
+// cleared for every listing, several times a run.
+std::vector<std::string> FolderEntriesOf(int folder) {
   std::vector<std::string> names;
-  DIR* listing = opendir(folder.c_str());
-  if (!listing) return names;
-  while (struct dirent* entry = readdir(listing)) {
-    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+  alignas(8) char buffer[8192];
+  long got;
+  while ((got = syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0) {
+    for (long at = 0; at < got;) {
+      const auto* entry = (const struct dirent64*)(buffer + at);
+      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+      at += entry->d_reclen;
+    }
   }
-  closedir(listing);
+  return names;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::vector<std::string> names = FolderEntriesOf(fd);
+  close(fd);
   return names;
 }
 
@@ -66,13 +82,29 @@ std::map<std::string, uint64_t> RegularFiles(const std::string& folder) {
   return files;
 }
 
-void EmptyFolder(const std::string& folder) {
-  std::error_code ignored;
-  for (auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(entry.path(), ignored);
+// Everything in the open folder, each name removed where it lies, without
+// following a link; a folder the run made unwritable is made writable first.
+static void EmptyOpenFolder(int folder) {
+  for (const std::string& name : FolderEntriesOf(folder)) {
+    if (unlinkat(folder, name.c_str(), 0) == 0) continue;
+    if (errno == EACCES || errno == EPERM) {
+      fchmod(folder, 0700);
+      if (unlinkat(folder, name.c_str(), 0) == 0) continue;
+    }
+    int below = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (below < 0) continue;
+    fchmod(below, 0700);
+    EmptyOpenFolder(below);
+    close(below);
+    unlinkat(folder, name.c_str(), AT_REMOVEDIR);
   }
+}
+
+void EmptyFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  EmptyOpenFolder(fd);
+  close(fd);
 }
 
 bool InsideFolder(const std::string& hostPath, const std::string& folder) {
@@ -88,4 +120,9 @@ void Finding(const std::string& what) {
   fputs("\n", stderr);
   fflush(stderr);
   abort();
+}
+
+void ForgetNames(void) {
+  HostForgetFolders();
+  ForgetProgramNames();
 }

@@ -20,6 +20,7 @@ void WriteBytes(const std::string& path, const void* data, size_t size);
 size_t ReadBytes(const std::string& path, void* buffer, size_t capacity);
 // The names in `folder`, but "." and "..".
 std::vector<std::string> FolderEntries(const std::string& folder);
+std::vector<std::string> FolderEntriesOf(int folder);  // an open folder's, from where it is read
 // Every regular file below `folder`, by its path from there, with its size;
 // names may hold any byte, a line end too.
 std::map<std::string, uint64_t> RegularFiles(const std::string& folder);
@@ -27,6 +28,9 @@ std::map<std::string, uint64_t> RegularFiles(const std::string& folder);
 void EmptyFolder(const std::string& folder);
 // True when `hostPath`, made absolute by its text, is `folder` or lies inside it.
 bool InsideFolder(const std::string& hostPath, const std::string& folder);
+// The platform forgets every name and folder it knows, as a new process
+// starts knowing none (after a folder was emptied behind its back).
+void ForgetNames(void);
 
 // A property the code under test broke: prints it and aborts, which
 // libFuzzer records as a crash with the input that caused it.

@@ -76,17 +76,30 @@ uint64_t ExpectedLength(const Reference& r) {
   return r.ended ? r.total : r.total / WINDOW_SIZE * WINDOW_SIZE;
 }
 
-void CheckMemoryMode(const Reference& r, const uint8_t* stream, uint16_t length, uint32_t capacity) {
-  // Exactly `capacity` bytes may be written: the rest of the block is
-  // poisoned, so that a write past them is caught.
+// The memory-mode block, of which exactly the first `capacity` bytes may be
+// written: the rest stays poisoned, so that a write past them is caught.
+// Only what changes from one input's capacity to the next is poisoned or
+// opened again, since poisoning the whole megabyte cost every input more than
+// its decoding.
+uint8_t* BlockOf(uint32_t capacity) {
   static uint8_t block[kMostKept];
-  ASAN_POISON_MEMORY_REGION(block + capacity, kMostKept - capacity);
+  static uint32_t open = [] {
+    ASAN_POISON_MEMORY_REGION(block, kMostKept);
+    return 0u;
+  }();
+  if (capacity > open) ASAN_UNPOISON_MEMORY_REGION(block + open, capacity - open);
+  if (capacity < open) ASAN_POISON_MEMORY_REGION(block + capacity, open - capacity);
+  open = capacity;
+  return block;
+}
+
+void CheckMemoryMode(const Reference& r, const uint8_t* stream, uint16_t length, uint32_t capacity) {
+  uint8_t* block = BlockOf(capacity);
   StartEngine("");  // no file: memory mode never reads one
   int result = DecodeInMemory(stream, length, block, capacity);
   size_t made = (size_t)(engine.outputPtr - block);
   bool overflow = engine.memoryOverflow;
   StopEngine();
-  ASAN_UNPOISON_MEMORY_REGION(block + capacity, kMostKept - capacity);
   uint64_t expected = ExpectedLength(r);
   if ((result == INFLATE_OK) != r.ended) Finding("memory mode: result " + std::to_string(result) + " where zlib " +
                                                  (r.ended ? "ended well" : "failed"));

@@ -237,6 +237,34 @@ def main():
         for choice, answers in ((0x00, b""), (0x13, b"\x00\x01\x02"), (0x1B, b"\x01"), (0x11, b"\x00\x00\x00\x00")):
             write(out, "dialog_unzip_fuzzer", n, bytes([choice, len(answers)]) + answers + archive)
             n += 1
+    # Names below the folder: the choice (the folder's name, whether it is
+    # an argument, relative, there already, its sibling handed out), the
+    # siblings made, then each member's flags (UTF-8, deflated, a look-alike
+    # there in 437 or 1252, handed out) and its name up to a NUL.
+    def members(*entries):
+        return b"".join(bytes([flags]) + name + b"\0" for flags, name in entries)
+    utf8 = lambda text: text.encode()
+    names = [
+        (0x49, 0x04, members((0x15, utf8("\u0141\u00f3d\u017a.txt")), (0x00, b"caf\x82.txt"), (0x02, b"docs/a.txt"),
+                             (0x00, b"../up.txt"), (0x00, b"C:/drive.txt"), (0x01, b"./x"), (0x02, b"a\\b\\c.txt"),
+                             (0x00, b"h" * 255), (0x00, b"h" * 256), (0x00, b"sub/"), (0x00, b"."), (0x00, b""))),
+        (0x03, 0x30, members((0x00, b"/abs.txt"), (0x00, b"D:drive.txt"), (0x05, utf8("\u65e5\u672c/\u8a9e.txt")),
+                             (0x01, utf8("\u2026\u2026/dots.txt")), (0x00, b"__/x"), (0x00, b"a/./b"),
+                             (0x00, b"d" * 200 + b"/" + b"f" * 60), (0x00, b"d" * 200 + b"/" + b"f" * 61))),
+        (0x5D, 0x21, members((0x0D, utf8("\u03a9mega \u2248/\u20ac.txt")), (0x00, b"\xea" + b"mega \xf7/x"),
+                             (0x00, b"A.TXT"), (0x00, b"a.txt"), (0x12, b"\x01\x1b[2J\x7f"), (0x01, b"\xff\xfe bad utf-8"),
+                             (0x00, b"x*"), (0x00, b"x?/y"), (0x00, b"a"), (0x00, b"a/b"))),
+        (0x28, 0x00, members((0x00, b"same"), (0x02, b"same"), (0x01, b"same"), (0x00, b"//two.txt"), (0x00, b"..."),
+                             (0x01, utf8("\u2024\u2024/x")), (0x01, utf8("a\u2215b")), (0x01, utf8("C\u2236x")))),
+        # Directory entries: folders made, the folder itself, names of no
+        # folder, then one where a file stands and a file where a folder does.
+        (0x49, 0x00, members((0x00, b"d/"), (0x00, b"d/f.txt"), (0x00, b"e\\g/"), (0x00, b"./"), (0x00, b"/"),
+                             (0x00, b"a//"), (0x00, b"a/./"), (0x00, b"../up/"), (0x01, utf8("\u0141/")),
+                             (0x00, b"x"), (0x00, b"x/"))),
+        (0x28, 0x01, members((0x00, b"/"), (0x00, b"k/"), (0x00, b"k"))),
+    ]
+    for i, (choice, siblings, entries) in enumerate(names):
+        write(out, "unzip_names_fuzzer", i, bytes([choice, siblings]) + entries)
     # The terminal: the choice (a member, flagged UTF-8), the name's length,
     # the name, then the text, in which '*' stands for the target path.
     texts = [(0x00, b"", b"Unzip files? [Y|N] y\n"), (0x01, b"docs/a\nb.txt", b"Unzipping *\n"),

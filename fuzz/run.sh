@@ -14,11 +14,12 @@ set -euo pipefail
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
-targets=(console_run_fuzzer dialog_unzip_fuzzer builder_stub_fuzzer inflate_fuzzer container_blocks_fuzzer
-  command_line_fuzzer terminal_text_fuzzer dialog_template_fuzzer zip_layout_fuzzer)
+targets=(console_run_fuzzer dialog_unzip_fuzzer unzip_names_fuzzer builder_stub_fuzzer inflate_fuzzer
+  container_blocks_fuzzer command_line_fuzzer terminal_text_fuzzer dialog_template_fuzzer zip_layout_fuzzer)
 
 CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
+jobs="$(nproc)"
+cmake --build "$build" -j"$(( jobs > 8 ? 8 : jobs ))" --target "${targets[@]}" >/dev/null
 python3 "$root/fuzz/make_seeds.py" "$build/corpus"
 
 # The console targets take their stub prefix from the real stub when there is one.
@@ -42,7 +43,7 @@ trap 'rm -rf "$PACKLY_FUZZ_TMP"' EXIT
 # frees, to look for a leak it cannot report.
 leaks_for() {
   case "$1" in
-    console_run_fuzzer | builder_stub_fuzzer | dialog_unzip_fuzzer) echo 0 ;;
+    console_run_fuzzer | builder_stub_fuzzer | dialog_unzip_fuzzer | unzip_names_fuzzer) echo 0 ;;
     *) echo 1 ;;
   esac
 }
@@ -52,6 +53,7 @@ leaks_for() {
 options_for() {
   case "$1" in
     console_run_fuzzer | builder_stub_fuzzer | dialog_unzip_fuzzer) echo "-max_len=8192 -dict=$root/fuzz/zip.dict" ;;
+    unzip_names_fuzzer) echo "-max_len=2048 -dict=$root/fuzz/names.dict" ;;
     zip_layout_fuzzer) echo "-max_len=4096 -dict=$root/fuzz/zip.dict" ;;
     inflate_fuzzer) echo "-max_len=16384" ;;
     *) echo "" ;;
@@ -62,22 +64,32 @@ skipped() { [[ " ${PACKLY_FUZZ_SKIP:-} " == *" $1 "* ]]; }
 
 # -timeout makes an input that runs for more than 25 seconds a finding: a walk
 # sent round by its own size fields hangs instead of crashing. A small
-# quarantine keeps each target's memory well under 300 MB.
+# quarantine keeps each target's memory well under 300 MB; allocations are
+# not traced back (malloc_context_size=0), which costs every input a stack
+# walk per allocation: a finding is run again for its stacks (README). What a
+# target finds is written to its findings folder by that folder's path, as
+# the console targets run in folders of their own.
 run_one() {
   local target="$1"
   local work="$build/work/$target" findings="$build/findings/$target"
+  local leaks
+  leaks="$(leaks_for "$target")"
   mkdir -p "$work" "$findings"
   # shellcheck disable=SC2046
-  (cd "$findings" && ASAN_OPTIONS="detect_leaks=$(leaks_for "$target"):allocator_may_return_null=1:quarantine_size_mb=16:malloc_context_size=4" \
+  (cd "$findings" && ASAN_OPTIONS="detect_leaks=$leaks:allocator_may_return_null=1:quarantine_size_mb=16:malloc_context_size=0" \
     UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/bin/$target" -max_total_time="$seconds" ${PACKLY_FUZZ_SEED:+-seed=$PACKLY_FUZZ_SEED} -timeout=25 \
-      -rss_limit_mb=1024 -print_final_stats=1 -detect_leaks="$(leaks_for "$target")" $(options_for "$target") \
-      "$work" "$build/corpus/$target" >"$build/$target.log" 2>&1) && echo 0 >"$build/$target.status" \
-    || echo 1 >"$build/$target.status"
+      -rss_limit_mb=1024 -detect_leaks="$leaks" -artifact_prefix="$findings/" -print_final_stats=1 \
+      $(options_for "$target") "$work" "$build/corpus/$target" >"$build/$target.log" 2>&1) \
+    && echo 0 >"$build/$target.status" || echo 1 >"$build/$target.status"
 }
 
+# One core each, all at once when there are the cores for it, one core left
+# to the rest; PACKLY_FUZZ_JOBS runs fewer at once (a long run beside other
+# work).
 cores="$(nproc)"
 parallel=$(( cores > ${#targets[@]} ? ${#targets[@]} : (cores > 1 ? cores - 1 : 1) ))
+parallel="${PACKLY_FUZZ_JOBS:-$parallel}"
 running=0
 for target in "${targets[@]}"; do
   skipped "$target" && continue
