@@ -98,13 +98,15 @@ static size_t FoldersAlreadyThere(const char* path, const char* end) {
 
 // The run remembers every folder it made or found, so the folders of the
 // last target are still there for the host layer; a member in the same
-// folders needs no walk over them.
+// folders needs no walk over them. The same text is the same folders only
+// where the text is the host's spelling; any other target walks them all.
 void CreateFolders(void) {
   char path[PATH_BUFFER_SIZE];
   strcpy(path, engine.memberName);
   char* end = BaseName(path);
   char* p = IsSeparator(path[0]) ? path + 1 : path;
-  size_t there = FoldersAlreadyThere(path, end);
+  bool spelledAsItStands = HostTargetSpelledAsItStands();
+  size_t there = spelledAsItStands ? FoldersAlreadyThere(path, end) : 0;
   if (there > 0 && path + there + 1 > p) p = path + there + 1;
   for (; p < end; p++) {
     if (!IsSeparator(*p)) continue;
@@ -116,7 +118,7 @@ void CreateFolders(void) {
     }
     *p = separator;
   }
-  size_t folders = end > path && IsSeparator(end[-1]) ? (size_t)(end - 1 - path) : 0;
+  size_t folders = spelledAsItStands && end > path && IsSeparator(end[-1]) ? (size_t)(end - 1 - path) : 0;
   memcpy(engine.foldersMade, path, folders);
   engine.foldersMade[folders] = '\0';
 }

@@ -31,6 +31,10 @@ void HostMemberName(char* name, bool utf8);
 bool HostUnzipTarget(const char* targetPath, size_t folderLength);
 // True when the target names the running program's own file.
 bool HostTargetInUse(void);
+// True when the target path's text is its host spelling byte for byte, so
+// that another target of the same text names the same host folders; two
+// names that 437 cannot hold may share a text and still be other folders.
+bool HostTargetSpelledAsItStands(void);
 
 // The dialog put `shown` (ANSI) into a field, and the user left `edited`
 // there: the unzip folder from now on. A component left as it was keeps the

@@ -523,6 +523,8 @@ bool HostUnzipTarget(const char* targetPath, size_t folderLength) {
   return fits;
 }
 
+bool HostTargetSpelledAsItStands(void) { return State().target.set && KnownNamesPlain(CodePage::Oem437); }
+
 bool HostTargetInUse(void) {
   const Target& target = State().target;
   if (!target.set) return false;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/zip_records.h"
 #include "tests/support/engine_harness.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/zip_writer.h"
@@ -78,6 +79,31 @@ TEST(CreateFolders, EachMembersFoldersWhateverTheMemberBeforeHad) {
   EXPECT_EQ(ListTree(dir.Join("out")),
             "7.txt\na/\na/2.txt\na/6.txt\na/b/\na/b/3.txt\na/b/5.txt\na/b/c/\na/b/c/8.txt\na/bc/\na/bc/4.txt\n"
             "ab/\nab/1.txt\nab/9.txt\nab/c/\nab/c/11.txt\nabc/\nabc/d/\nabc/d/10.txt\nthere/\nthere/12.txt\n");
+}
+
+// Names that 437 cannot hold share a text ("_" for each letter it lacks, and
+// for each byte that is no UTF-8) and are still other folders: each member's
+// folders are its own, also right after a member whose folders read alike.
+TEST(CreateFolders, FoldersWhoseNamesShareATextAreEachMade) {
+  const char* const kMembers[] = {
+      "\xE6\x97\xA5\xE6\x9C\xAC/1.txt", "\xE4\xB8\xAD\xE5\x9B\xBD/2.txt", "\xC4/b/3.txt", "\x84/b/4.txt", "__/5.txt",
+  };
+  ScratchDir dir;
+  ASSERT_EQ(mkdir(dir.Join("out").c_str(), 0755), 0);
+  ZipWriter zip;
+  for (const char* name : kMembers) {
+    ZipMember member = StoredMember(name, name);
+    member.flags |= ZIP_FLAG_UTF8_NAME;
+    zip.Add(member);
+  }
+  WriteFile(dir.Join("archive.zip"), zip.Finish());
+  StartEngine(dir.Join("archive.zip"));
+  strcpy(engine.targetFolder, dir.Join("out").c_str());
+  int code = RunExtractionRecorded();
+  std::string error = engineRecord.error;
+  StopEngine();
+  ASSERT_EQ(code, 0) << error;
+  for (const char* name : kMembers) EXPECT_EQ(ReadFile(dir.Join("out/") + name), name) << name;
 }
 
 // Columns: path, base name.
