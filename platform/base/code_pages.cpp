@@ -88,21 +88,15 @@ uint8_t Translated(CodePage from, uint8_t byte) {
   return static_cast<uint8_t>(out);
 }
 
+// Each byte of a page becomes exactly one byte of the other, so what a byte
+// can become is the path of its translations, back and forth, until the path
+// comes round to a byte it has met: at most 512 steps, mostly two or three.
 Reach ReachOf(CodePage page, uint8_t byte) {
   Reach reach;
-  reach.in[Index(page)].set(byte);
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (CodePage from : {CodePage::Oem437, CodePage::Ansi1252}) {
-      for (int b = 0; b < 256; ++b) {
-        if (!reach.in[Index(from)].test(b)) continue;
-        uint8_t to = Translated(from, static_cast<uint8_t>(b));
-        if (!reach.in[Index(Other(from))].test(to)) {
-          reach.in[Index(Other(from))].set(to);
-          grew = true;
-        }
-      }
-    }
+  while (!reach.in[Index(page)].test(byte)) {
+    reach.in[Index(page)].set(byte);
+    byte = Translated(page, byte);
+    page = Other(page);
   }
   return reach;
 }
