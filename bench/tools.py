@@ -186,6 +186,17 @@ def builder_tools(bin_dir, zip_path):
 WINDOW_MANAGERS = ["openbox", "xfwm4"]
 
 
+def stop(process):
+    """Ends a server the bench started: asked first, killed after 5 s."""
+    if process and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Xvfb:
     """An X server of our own; it picks a free display number itself. With a
     window manager installed (WINDOW_MANAGERS), it runs one; `manager` names
@@ -240,13 +251,7 @@ class Xvfb:
         if self.manager_process and self.manager_process.poll() is None:
             self.manager_process.terminate()
             self.manager_process.wait()
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop(self.process)
         return False
 
 
@@ -282,11 +287,5 @@ class Weston:
         return self
 
     def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop(self.process)
         return False
