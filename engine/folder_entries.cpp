@@ -52,26 +52,59 @@ void UnzipFolderEntry(const char* storedName, bool utf8) {
   NotePending(PENDING_FOLDER, storedName, utf8, data, sizeof data);
 }
 
-// The results are not examined, as for a file's time.
-static void SetFolderEntry(const uint8_t* data) {
-  char path[PATH_BUFFER_SIZE];
+// The folder an entry names, without the separator that ends it.
+static void EntryFolder(char* path) {
   strcpy(path, engine.memberName);
   size_t length = strlen(path);
   if (length > 0 && IsSeparator(path[length - 1])) path[length - 1] = '\0';
+}
+
+// The results are not examined, as for a file's time.
+static void SetFolderTime(const uint8_t* data) {
+  char path[PATH_BUFFER_SIZE];
+  EntryFolder(path);
   if (data[FOLDER_FLAGS] & FOLDER_HAS_UTC_TIME) {
     uint64_t seconds = (uint64_t)ReadLe32(data + FOLDER_UTC_HIGH) << 32 | ReadLe32(data + FOLDER_UTC_LOW);
     DosSetFolderTimeUtc(path, (int64_t)seconds);
   } else {
     DosSetFolderTime(path, ReadLe16(data + FOLDER_DOS_TIME), ReadLe16(data + FOLDER_DOS_DATE));
   }
+}
+
+static void SetFolderMode(const uint8_t* data) {
+  char path[PATH_BUFFER_SIZE];
+  EntryFolder(path);
   if (data[FOLDER_FLAGS] & FOLDER_HAS_MODE) DosSetFolderMode(path, ReadLe16(data + FOLDER_MODE));
 }
 
+// How many folders deep an entry's name lies.
+static int FolderDepth(const char* storedName) {
+  int depth = 0;
+  for (const char* p = storedName; *p != '\0'; p++) {
+    if (IsSeparator(*p) && p[1] != '\0') depth++;
+  }
+  return depth;
+}
+
+// Every time first, while each folder still has the mode it was made with;
+// then the modes, deepest first, since a folder's own mode may take away the
+// search its owner needs to reach the folders below it.
 void SetFolderEntries(void) {
+  int deepest = -1;
   RewindPending();
   for (const PendingEntry* entry = NextPending(); entry != nullptr; entry = NextPending()) {
     if (entry->kind != PENDING_FOLDER) continue;
+    int depth = FolderDepth(entry->storedName);
+    if (depth > deepest) deepest = depth;
     RenameMember(entry);
-    if (PrefixTargetFolder()) SetFolderEntry(entry->data);
+    if (PrefixTargetFolder()) SetFolderTime(entry->data);
+  }
+  for (int depth = deepest; depth >= 0; depth--) {
+    RewindPending();
+    for (const PendingEntry* entry = NextPending(); entry != nullptr; entry = NextPending()) {
+      if (entry->kind != PENDING_FOLDER || FolderDepth(entry->storedName) != depth) continue;
+      RenameMember(entry);
+      if (PrefixTargetFolder()) SetFolderMode(entry->data);
+    }
   }
 }

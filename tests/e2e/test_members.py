@@ -282,6 +282,43 @@ class Members(unittest.TestCase):
                 with open(os.path.join(out, "taken"), "rb") as f:
                     self.assertEqual(f.read(), b"a file")
 
+    def test_folders_that_shut_out_their_owner_get_their_modes_and_times_last(self):
+        """As an ordinary user: a folder whose entry takes away its owner's
+        search bit still lets the folders below it get their times and
+        modes, as unzip gives them, whatever the order of the entries."""
+        entries = [("p/", 0o40600, (2001, 1, 1, 10, 0, 0)), ("p/c/", 0o40700, (2002, 2, 2, 10, 0, 0)),
+                   ("p/c/f.txt", 0o100644, (2003, 3, 3, 10, 0, 0)), ("q/r/", 0o40755, (2004, 4, 4, 10, 0, 0)),
+                   ("q/", 0o40500, (2005, 5, 5, 10, 0, 0))]
+        archive = self.ws / "shut.zip"
+        with zipfile.ZipFile(archive, "w") as z:
+            for name, mode, moment in entries:
+                info = zipfile.ZipInfo(name, moment)
+                info.create_system = 3
+                info.external_attr = mode << 16 | (0x10 if name.endswith("/") else 0)
+                z.writestr(info, b"" if name.endswith("/") else b"inside\n")
+        sfx = self.build(archive)
+        os.chmod(self.ws.path, 0o777)
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        env = console_env(TZ=ZONE)
+        old = os.umask(0o022)
+        try:
+            subprocess.run(nobody + ["unzip", "-q", "-d", self.ws / "theirs", archive], check=True, env=env)
+            result = subprocess.run(nobody + [sfx, "-auto", self.ws / "ours"], capture_output=True,
+                                    stdin=subprocess.DEVNULL, env=env, timeout=60)
+        finally:
+            os.umask(old)
+        self.assertEqual(result.returncode, 0, result.stdout.decode())
+        theirs, ours = tree(self.ws / "theirs"), tree(self.ws / "ours")
+        self.assertEqual(theirs[b"p/c"][1], 0o700)
+        self.assertLess(theirs[b"p/c"][2], 1100000000, "unzip gave p/c its time of 2002")
+        self.assertEqual({k: v for k, v in ours.items() if k.startswith(b"p")},
+                         {k: v for k, v in theirs.items() if k.startswith(b"p")})
+        # unzip leaves a folder whose entry comes after its contents as the
+        # run made it; its entry gives it its mode and time here.
+        self.assertEqual(ours[b"q"][1], 0o500)
+        self.assertGreater(ours[b"q"][2], ours[b"q/r"][2])
+        self.assertLess(ours[b"q"][2], 1200000000)
+
     def test_an_archive_of_only_folders_makes_them(self):
         src = self.ws / "folders"
         for name in ("a/b", "c"):
