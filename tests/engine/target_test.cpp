@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/zip_records.h"
@@ -55,26 +57,37 @@ TEST(PrefixTargetFolder, TargetPathTable) {
   }
 }
 
+// Unzips stored members, each holding its own name, with the flags given,
+// into the folder "out" of `dir`; the engine's error text, empty when none.
+std::string UnzipMembersNamedForThemselves(const ScratchDir& dir, const std::vector<const char*>& names,
+                                           uint16_t flags) {
+  ZipWriter zip;
+  for (const char* name : names) {
+    ZipMember member = StoredMember(name, name);
+    member.flags |= flags;
+    zip.Add(member);
+  }
+  WriteFile(dir.Join("archive.zip"), zip.Finish());
+  StartEngine(dir.Join("archive.zip"));
+  strcpy(engine.targetFolder, dir.Join("out").c_str());
+  int code = RunExtractionRecorded();
+  std::string error = code == 0 ? std::string() : "status " + std::to_string(code) + ": " + engineRecord.error;
+  StopEngine();
+  return error;
+}
+
 // Each member's folders are made whatever the member before it had: ones
 // whose names begin alike but are other folders, deeper and shallower ones,
 // a file in the unzip folder between, and a folder there before the run.
 TEST(CreateFolders, EachMembersFoldersWhateverTheMemberBeforeHad) {
-  const char* const kMembers[] = {
+  const std::vector<const char*> kMembers = {
       "ab/1.txt", "a/2.txt", "a/b/3.txt", "a/bc/4.txt", "a/b/5.txt", "a/6.txt",
       "7.txt",    "a/b/c/8.txt", "ab/9.txt", "abc/d/10.txt", "ab/c/11.txt", "there/12.txt",
   };
   ScratchDir dir;
   ASSERT_EQ(mkdir(dir.Join("out").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(dir.Join("out/there").c_str(), 0755), 0);
-  ZipWriter zip;
-  for (const char* name : kMembers) zip.Add(StoredMember(name, name));
-  WriteFile(dir.Join("archive.zip"), zip.Finish());
-  StartEngine(dir.Join("archive.zip"));
-  strcpy(engine.targetFolder, dir.Join("out").c_str());
-  int code = RunExtractionRecorded();
-  std::string error = engineRecord.error;
-  StopEngine();
-  ASSERT_EQ(code, 0) << error;
+  ASSERT_EQ(UnzipMembersNamedForThemselves(dir, kMembers, 0), "");
   for (const char* name : kMembers) EXPECT_EQ(ReadFile(dir.Join("out/") + name), name);
   EXPECT_EQ(ListTree(dir.Join("out")),
             "7.txt\na/\na/2.txt\na/6.txt\na/b/\na/b/3.txt\na/b/5.txt\na/b/c/\na/b/c/8.txt\na/bc/\na/bc/4.txt\n"
@@ -85,24 +98,12 @@ TEST(CreateFolders, EachMembersFoldersWhateverTheMemberBeforeHad) {
 // for each byte that is no UTF-8) and are still other folders: each member's
 // folders are its own, also right after a member whose folders read alike.
 TEST(CreateFolders, FoldersWhoseNamesShareATextAreEachMade) {
-  const char* const kMembers[] = {
+  const std::vector<const char*> kMembers = {
       "\xE6\x97\xA5\xE6\x9C\xAC/1.txt", "\xE4\xB8\xAD\xE5\x9B\xBD/2.txt", "\xC4/b/3.txt", "\x84/b/4.txt", "__/5.txt",
   };
   ScratchDir dir;
   ASSERT_EQ(mkdir(dir.Join("out").c_str(), 0755), 0);
-  ZipWriter zip;
-  for (const char* name : kMembers) {
-    ZipMember member = StoredMember(name, name);
-    member.flags |= ZIP_FLAG_UTF8_NAME;
-    zip.Add(member);
-  }
-  WriteFile(dir.Join("archive.zip"), zip.Finish());
-  StartEngine(dir.Join("archive.zip"));
-  strcpy(engine.targetFolder, dir.Join("out").c_str());
-  int code = RunExtractionRecorded();
-  std::string error = engineRecord.error;
-  StopEngine();
-  ASSERT_EQ(code, 0) << error;
+  ASSERT_EQ(UnzipMembersNamedForThemselves(dir, kMembers, ZIP_FLAG_UTF8_NAME), "");
   for (const char* name : kMembers) EXPECT_EQ(ReadFile(dir.Join("out/") + name), name) << name;
 }
 
